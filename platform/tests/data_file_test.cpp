@@ -1,0 +1,139 @@
+#include "platform/data_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/user_error.h"
+
+namespace platform {
+namespace {
+
+std::string numbersOneALine(int count, const char* lineEnd, bool lastLineEnd) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    text += std::to_string(i) + ".5";
+    if (i < count || lastLineEnd) text += lineEnd;
+  }
+  return text;
+}
+
+TEST(DataText, CountsAndOrder) {
+  struct Case {
+    std::string text;
+    int expectedCount;
+    const char* why;
+  };
+  const Case cases[] = {
+      {numbersOneALine(1200, "\r\n", true), 1200, "one number a line, final line break"},
+      {numbersOneALine(1200, "\n", false), 1200, "no line break after the last number: kept"},
+      {"1 2\t3\r\n4\f5\v6\0017", 7, "blanks, tabs and control characters separate"},
+      {"   \r\n\t  \n", 0, "white space only"},
+      {"", 0, "no character at all"},
+      {"1 2 3\x1A 4 5", 3, "Ctrl-Z ends the data"},
+      {"1 2 3\x1A", 3, "Ctrl-Z right after white space"},
+      {"1 2 3\x1A" "abc", 3, "what follows Ctrl-Z is not read"},
+      {"\x1A", 0, "Ctrl-Z first"},
+      {"+1 -2 .5 5. 1e3 1E-3 2.5e+2", 7, "signs, points and exponents"},
+  };
+  for (const auto& c : cases) {
+    const DataSeries series = readDataText(c.text);
+    EXPECT_EQ(series.valueCount, c.expectedCount) << c.why;
+    EXPECT_EQ(series.values.size(), static_cast<std::size_t>(c.expectedCount) + 1) << c.why;
+  }
+  const DataSeries ordered = readDataText(numbersOneALine(1200, "\n", false));
+  for (int i = 1; i <= 1200; ++i) ASSERT_EQ(ordered.values[i], i + 0.5L);
+}
+
+TEST(DataText, ValuesAreHeldAsDoubles) {
+  const DataSeries series = readDataText("0.1 1.00000000000000000001 -3.00000000000000E-0009 1e-400");
+  ASSERT_EQ(series.valueCount, 4);
+  EXPECT_EQ(series.values[1], static_cast<long double>(0.1));  // not 0.1L
+  EXPECT_NE(series.values[1], 0.1L);
+  EXPECT_EQ(series.values[2], 1.0L);  // differs from 1 only beyond double precision
+  EXPECT_EQ(series.values[3], static_cast<long double>(-3e-9));
+  EXPECT_EQ(series.values[4], 0.0L);  // underflow passes silently
+}
+
+TEST(DataText, LongTokensAreSplitAtSixtyFourCharacters) {
+  const std::string digits70(70, '1');
+  const DataSeries series = readDataText(digits70);
+  ASSERT_EQ(series.valueCount, 2);
+  EXPECT_EQ(series.values[2], 111111.0L);
+  // A 64-character token whose rest is not a number fails at the rest.
+  EXPECT_THROW(readDataText(std::string(64, '2') + "e5x"), UserError);
+}
+
+TEST(DataText, InvalidTokens) {
+  const char* texts[] = {"1,5", "abc", "1 2 x", "1e", "+", ".", "1e+", "--1", "0x10", "inf",
+                         "nan", "1.2.3", "\xEF\xBB\xBF" "1", "1e5000"};
+  for (const char* text : texts) {
+    try {
+      readDataText(text);
+      ADD_FAILURE() << "accepted '" << text << "'";
+    } catch (const UserError& e) {
+      EXPECT_STREQ(e.what(), "Ungültige numerische Eingabe") << text;
+    }
+  }
+  try {
+    readDataText("1e400");
+    ADD_FAILURE() << "accepted a value beyond the double range";
+  } catch (const UserError& e) {
+    EXPECT_STREQ(e.what(), "Gleitkommaüberlauf");
+  }
+}
+
+class DataFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("data_file_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(DataFileTest, ReadsAcrossChunkBoundaries) {
+  // More than one read chunk, with a token straddling each boundary.
+  const auto path = dir_ / "in.txt";
+  std::string text;
+  int count = 0;
+  while (text.size() < 3'000'000) {
+    text += " 1.23456789012345E-0009\r\n";
+    ++count;
+  }
+  std::ofstream(path, std::ios::binary) << text;
+  std::uint64_t lastDone = 0, lastTotal = 0;
+  const DataSeries series = readDataFile(path.string(), [&](std::uint64_t d, std::uint64_t t) {
+    lastDone = d;
+    lastTotal = t;
+  });
+  EXPECT_EQ(series.valueCount, count);
+  EXPECT_EQ(series.values[count], static_cast<long double>(1.23456789012345e-9));
+  EXPECT_EQ(lastDone, text.size());
+  EXPECT_EQ(lastTotal, text.size());
+}
+
+TEST_F(DataFileTest, FileErrors) {
+  try {
+    readDataFile((dir_ / "missing.txt").string());
+    ADD_FAILURE();
+  } catch (const UserError& e) {
+    EXPECT_STREQ(e.what(), "Datei nicht gefunden");
+  }
+  // A directory in place of the file: an input/output error with a code.
+  try {
+    readDataFile(dir_.string());
+    ADD_FAILURE();
+  } catch (const UserError& e) {
+    EXPECT_STREQ(e.what(), "E/A-Fehler 5");
+  }
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,70 @@
+#include "platform/interval_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/user_error.h"
+
+namespace platform {
+namespace {
+
+std::string contents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class IntervalFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("interval_file_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(IntervalFileTest, CreatesEmptyAndAppendsRunAfterRun) {
+  const auto path = dir_ / "out.txt";
+  std::ofstream(path) << "left over from an earlier program run\n";
+  IntervalFile file(path.string());
+  EXPECT_EQ(contents(path), "");  // truncated at creation
+
+  file.append({0.0L, 3e-9L, 5e-10L, 5e-10L}, 3);
+  file.append({0.0L, -3e-9L, 99.0L}, 1);  // only entries 1..count are written
+  EXPECT_EQ(contents(path),
+            " 3.00000000000000E-0009\r\n"
+            " 5.00000000000000E-0010\r\n"
+            " 5.00000000000000E-0010\r\n"
+            "-3.00000000000000E-0009\r\n");
+  EXPECT_EQ(file.size(), 4u * 25u);
+}
+
+TEST_F(IntervalFileTest, CannotBeCreated) {
+  try {
+    IntervalFile file((dir_ / "no" / "such" / "out.txt").string());
+    ADD_FAILURE();
+  } catch (const UserError& e) {
+    EXPECT_STREQ(e.what(), "Datei nicht gefunden");
+  }
+}
+
+TEST_F(IntervalFileTest, FullDiskKeepsWholeLinesAndReportsTheError) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  IntervalFile file("/dev/full");
+  try {
+    file.append({0.0L, 1.0L}, 1);
+    ADD_FAILURE();
+  } catch (const UserError& e) {
+    EXPECT_STREQ(e.what(), "E/A-Fehler 101");
+  }
+}
+
+}  // namespace
+}  // namespace platform

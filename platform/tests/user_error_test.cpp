@@ -1,0 +1,38 @@
+#include "platform/user_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace platform {
+namespace {
+
+TEST(MessageBoxText, FullStopAfterLetterOrDigit) {
+  struct Case {
+    const char* message;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Datei nicht gefunden", "Datei nicht gefunden."},
+      {"E/A-Fehler 101", "E/A-Fehler 101."},
+      {"'abc' ist kein gültiger Gleitkommawert", "'abc' ist kein gültiger Gleitkommawert."},
+      {"Gleitkommaüberlauf", "Gleitkommaüberlauf."},
+      {"Zu groß", "Zu groß."},  // ends in a non-ASCII letter
+      {"Schon ein Satz.", "Schon ein Satz."},
+      {"Warum?", "Warum?"},
+      {"'1,5'", "'1,5'"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(messageBoxText(c.message), c.shown);
+}
+
+TEST(IoFailure, MessagesByCause) {
+  EXPECT_STREQ(ioFailure(ENOENT).what(), "Datei nicht gefunden");
+  EXPECT_STREQ(ioFailure(EACCES).what(), "E/A-Fehler 5");
+  EXPECT_STREQ(ioFailure(ENOSPC).what(), "E/A-Fehler 101");
+  EXPECT_EQ(messages::notAReal("x"), "'x' ist kein gültiger Gleitkommawert");
+  EXPECT_EQ(messages::notAnInteger("x"), "'x' ist kein gültiger Integerwert");
+}
+
+}  // namespace
+}  // namespace platform

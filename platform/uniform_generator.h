@@ -1,0 +1,34 @@
+// The uniform pseudo-random generator: xoshiro256** (Blackman and Vigna),
+// its state filled from a 64-bit seed by splitmix64. The same seed gives the
+// same sequence on every run, build and machine.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace platform {
+
+class UniformGenerator {
+ public:
+  explicit UniformGenerator(std::uint64_t seed = 0) { reseed(seed); }
+
+  void reseed(std::uint64_t seed);
+
+  // A seed from the system clock, as the programs use for every run that is
+  // not given a seed.
+  static std::uint64_t clockSeed();
+
+  // The next raw 64-bit output.
+  std::uint64_t nextBits();
+
+  // The next value in [0, 1), as an extended real. The 64 random bits are
+  // made odd and scaled by 2^-64, which is exact in the 64-bit mantissa, so
+  // the value is (2j + 1) / 2^64 for some j: it lies strictly between 0 and 1
+  // and is never exactly 0. A logarithm of a draw therefore never fails.
+  long double next();
+
+ private:
+  std::array<std::uint64_t, 4> state_{};
+};
+
+}  // namespace platform
