@@ -1,0 +1,48 @@
+// The straightforward engine: a table of 2000 particle records; every
+// prediction scans all particles, every event moves all particles. It follows
+// the algorithms to the letter and is the reference the fast engine is
+// compared against, bit for bit.
+#pragma once
+
+#include <vector>
+
+#include "gasrun/particle.h"
+
+namespace gasrun {
+
+class ReferenceEngine : public GasEngine {
+ public:
+  void setUp(long double temperature, platform::UniformGenerator& random) override;
+  tEventEntry eventStep() override;
+  void release() override { particles.clear(); }
+  tParticle particle(std::int32_t i) const override { return particles[static_cast<std::size_t>(i)]; }
+
+  // The table: slots 1..2000; slot 0 is not used.
+  std::vector<tParticle> particles;
+
+  void allocateParticles();
+  void initialState(long double temperature, platform::UniformGenerator& random);
+
+  long double wallTime(std::int32_t i) const;
+  long double pairTime(std::int32_t a, std::int32_t b) const;
+  void predictEvent(std::int32_t i);
+  void repredictPair(std::int32_t a, std::int32_t b);
+
+  void advanceAll(long double dt);
+  void reflectAtWall(std::int32_t i);
+  void collidePair(std::int32_t a, std::int32_t b);
+
+ private:
+  tParticle& p(std::int32_t i) { return particles[static_cast<std::size_t>(i)]; }
+  const tParticle& p(std::int32_t i) const { return particles[static_cast<std::size_t>(i)]; }
+};
+
+// The disk radius r = sqrt(pi R R / dilution / particleCount / 2 / sqrt 3),
+// evaluated in that order, and the mass of an argon atom.
+long double diskRadius();
+long double argonMass();
+
+// Ends the run when no particle holds an event before noEvent.
+[[noreturn]] void noEventPredicted();
+
+}  // namespace gasrun

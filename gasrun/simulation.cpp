@@ -1,0 +1,120 @@
+#include "gasrun/simulation.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "gasrun/gas_constants.h"
+#include "gasrun/reference_engine.h"
+#include "platform/floating_point.h"
+#include "platform/text_to_number.h"
+#include "platform/user_error.h"
+
+namespace gasrun {
+
+namespace {
+
+constexpr std::int64_t kProgressEvery = 1024;
+
+// Bytes the system can still give the program, from /proc/meminfo
+// (MemAvailable), or 0 when unknown.
+std::uint64_t availableMemory() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  std::uint64_t kilobytes = 0;
+  std::string unit;
+  while (meminfo >> key >> kilobytes >> unit)
+    if (key == "MemAvailable:") return kilobytes * 1024;
+  return 0;
+}
+
+[[noreturn]] void tooManyEvents(std::int32_t eventCount) {
+  throw platform::UserError("Für " + std::to_string(eventCount) +
+                            " Ereignisse reicht der Arbeitsspeicher nicht aus");
+}
+
+// The event log and the interval series need about 27 bytes an event; a
+// count whose arrays cannot fit is refused before anything is allocated, so
+// that the system does not end the program for want of memory instead.
+void checkMemoryFor(std::int32_t eventCount) {
+  const std::uint64_t needed =
+      (static_cast<std::uint64_t>(eventCount) + 1) * (sizeof(tEventEntry) + sizeof(long double));
+  const std::uint64_t available = availableMemory();
+  if (available != 0 && needed > available / 10 * 9) tooManyEvents(eventCount);
+}
+
+}  // namespace
+
+std::unique_ptr<GasEngine> makeEngine(EngineKind kind) {
+  switch (kind) {
+    case EngineKind::reference: return std::make_unique<ReferenceEngine>();
+    case EngineKind::fast: return std::make_unique<ReferenceEngine>();
+  }
+  return nullptr;
+}
+
+void readInputs(GasrunState& state, const std::string& separator) {
+  state.temperature = state.temperatureText.empty()
+                          ? 300.0L
+                          : platform::textToReal(state.temperatureText, separator);
+  state.eventCount = state.eventCountText.empty() ? 1000 : platform::textToInteger(state.eventCountText);
+  if (state.eventCount < 1)
+    throw platform::UserError("Die Anzahl der Ereignisse muss eine natürliche Zahl sein");
+}
+
+std::uint64_t simulate(GasrunState& state, platform::UniformGenerator& random,
+                       const SimulationSettings& settings) {
+  platform::RunObserver& observer = settings.observer ? *settings.observer : platform::silentObserver();
+  checkMemoryFor(state.eventCount);
+
+  // Step 3: every run draws a new gas.
+  const std::uint64_t seed = settings.seed ? *settings.seed : platform::UniformGenerator::clockSeed();
+  random.reseed(seed);
+
+  // Step 4.
+  observer.phase("Gas aufstellen", 0);
+  std::unique_ptr<GasEngine> particles = makeEngine(settings.engine);
+  particles->setUp(state.temperature, random);
+
+  // Steps 5 and 6: the N events fill slots 1..N in order.
+  try {
+    state.eventLog.assign(static_cast<std::size_t>(state.eventCount) + 1, tEventEntry{});
+  } catch (const std::bad_alloc&) {
+    tooManyEvents(state.eventCount);
+  }
+  observer.phase("Ereignisse", state.eventCount);
+  platform::clearFloatingPointFlags();
+  state.logIndex = 0;
+  do {
+    state.logIndex = state.logIndex + 1;
+    state.eventLog[static_cast<std::size_t>(state.logIndex)] = particles->eventStep();
+    platform::checkFloatingPoint();
+    if (state.logIndex % kProgressEvery == 0) {
+      observer.progress(state.logIndex);
+      platform::stopIfCancelled(observer);
+    }
+  } while (state.logIndex != state.eventCount);
+  observer.progress(state.eventCount);
+
+  // Step 7.
+  particles->release();
+
+  // Step 8.
+  const std::int32_t K = collisionCount(state);
+  try {
+    state.intervals.assign(static_cast<std::size_t>(K) + 1, 0.0L);
+  } catch (const std::bad_alloc&) {
+    tooManyEvents(state.eventCount);
+  }
+  buildIntervals(state.eventLog, state.eventCount, collisionKind, state.intervals);
+  platform::checkFloatingPoint();
+  return seed;
+}
+
+void writeIntervals(const GasrunState& state, platform::IntervalFile& intervalFile) {
+  intervalFile.append(state.intervals, collisionCount(state));
+}
+
+}  // namespace gasrun

@@ -1,0 +1,51 @@
+// The simulation half of a calculation run: the inputs, a new gas, N
+// events, the collision-interval series; and appending the series to the
+// interval file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gasrun/gas_constants.h"
+#include "gasrun/gasrun_state.h"
+#include "gasrun/particle.h"
+#include "platform/interval_file.h"
+#include "platform/run_observer.h"
+#include "platform/uniform_generator.h"
+
+namespace gasrun {
+
+enum class EngineKind { reference, fast };
+
+std::unique_ptr<GasEngine> makeEngine(EngineKind kind);
+
+// The inputs of a run from the stored texts: 300 K and 1000 events for a
+// field never edited or emptied; otherwise the texts converted (the
+// temperature with the locale's decimal separator). Throws UserError for a
+// text that does not convert and for an event count below 1.
+void readInputs(GasrunState& state, const std::string& separator);
+
+struct SimulationSettings {
+  std::optional<std::uint64_t> seed;  // none: a seed from the clock
+  EngineKind engine = EngineKind::fast;
+  platform::RunObserver* observer = nullptr;
+};
+
+// Run steps 3 to 8: reseeds the generator, sets up a new gas, processes
+// state.eventCount events into state.eventLog, releases the gas and builds
+// state.intervals. Returns the seed used. Throws UserError (floating-point
+// failures, too little memory) and RunCancelled.
+std::uint64_t simulate(GasrunState& state, platform::UniformGenerator& random,
+                       const SimulationSettings& settings);
+
+// The number of collisions K of the last run.
+inline std::int32_t collisionCount(const GasrunState& state) {
+  return countKind(state.eventLog, state.eventCount, collisionKind);
+}
+
+// Appends intervals[1..K] of the last run to the interval file.
+void writeIntervals(const GasrunState& state, platform::IntervalFile& intervalFile);
+
+}  // namespace gasrun
