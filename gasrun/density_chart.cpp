@@ -1,0 +1,182 @@
+#include "gasrun/density_chart.h"
+
+#include <cmath>
+
+#include "gasrun/estimates.h"
+#include "platform/floating_point.h"
+#include "platform/number_text.h"
+#include "platform/user_error.h"
+
+namespace gasrun {
+
+namespace {
+
+using platform::truncToPixel;
+
+// Scales x into [1, 10) by divisions or multiplications by 10; returns the
+// number of steps as a signed decade.
+long double scaledToDecade(long double x, std::int32_t& e) {
+  // The scaling loops end only for a positive finite value.
+  if (!(x > 0.0L) || !std::isfinite(x)) throw platform::UserError(nonPositiveScaleMessage);
+  e = 0;
+  if (x >= 10.0L) {
+    do {
+      x = x / 10.0L;
+      ++e;
+    } while (!(x >= 1.0L && x < 10.0L));
+  } else if (x < 1.0L) {
+    do {
+      x = x * 10.0L;
+      --e;
+    } while (!(x >= 1.0L && x < 10.0L));
+  }
+  return x;
+}
+
+// The step, count and pixel spacing of an axis of `pixels` pixels for the
+// value range 0..v.
+struct AxisTicks {
+  long double step;
+  std::int32_t count;
+  std::int32_t spacing;
+};
+
+AxisTicks axisTicks(long double v, long double pixels) {
+  platform::clearFloatingPointFlags();
+  const long double s = tickStep(v);
+  const std::int32_t e = decadeExponent(v);
+  AxisTicks ticks{};
+  ticks.step = std::exp(static_cast<long double>(e) * std::log(10.0L)) * s;
+  ticks.count = truncToPixel(v / ticks.step);
+  ticks.spacing = truncToPixel((pixels / v) * ticks.step);
+  platform::checkFloatingPoint();
+  return ticks;
+}
+
+}  // namespace
+
+long double tickStep(long double x) {
+  std::int32_t e = 0;
+  const long double scaled = scaledToDecade(x, e);
+  const int d = static_cast<int>(std::trunc(scaled));
+  if (d == 1) return 0.2L;
+  if (d <= 4) return 0.5L;
+  return 1.0L;
+}
+
+std::int32_t decadeExponent(long double x) {
+  std::int32_t e = 0;
+  scaledToDecade(x, e);
+  return e;
+}
+
+void drawDensityChart(platform::Canvas& canvas, const extendedvektor& intervals, std::int32_t K,
+                      long double lambda, long double m, long double dx,
+                      const std::string& separator) {
+  using platform::kBlack;
+  using platform::kRed;
+
+  // 1. The exponential density; its first segment is the vertical axis.
+  long double x = 0.0L;
+  canvas.moveTo(245, 260);
+  for (int i = 0; i <= 400; ++i) {
+    platform::clearFloatingPointFlags();
+    const int y = 260 - truncToPixel(std::exp(-lambda * x) * 200.0L);
+    platform::checkFloatingPoint();
+    canvas.lineTo(245 + i, y);
+    x = x + dx;
+  }
+
+  // 2. The time axis.
+  canvas.moveTo(245, 260);
+  canvas.lineTo(645, 260);
+
+  // 3. The kernel density estimate, in red, at the same times.
+  platform::clearFloatingPointFlags();
+  const KernelDensity kernelDensity(intervals, K);
+  const long double scale = 200.0L / lambda;
+  const int y0 = 260 - truncToPixel(kernelDensity(0.0L) * scale);
+  platform::checkFloatingPoint();
+  x = 0.0L;
+  canvas.moveTo(245, y0);
+  for (int i = 1; i <= 400; ++i) {
+    platform::clearFloatingPointFlags();
+    x = x + dx;
+    const int y = 260 - truncToPixel(kernelDensity(x) * scale);
+    platform::checkFloatingPoint();
+    canvas.setPenColor(kRed);
+    canvas.lineTo(245 + i, y);
+  }
+
+  // 4. The legend.
+  canvas.setPenColor(kBlack);
+  canvas.moveTo(245, 300);
+  canvas.setPenColor(kRed);
+  canvas.lineTo(285, 300);
+  canvas.setPenColor(kBlack);
+  canvas.textOut(285, 294, "  Kerndichteschätzer");
+  canvas.textOut(285, 312, "  Parametrisch geschätzte Dichtefunktion der Exponentialverteilung");
+  canvas.moveTo(245, 320);
+  canvas.lineTo(285, 320);
+
+  // 5. Ticks of the time axis.
+  const AxisTicks time = axisTicks(m, 400.0L);
+  int tx = 245 + time.spacing;
+  long double v = time.step;
+  for (std::int32_t k = 0; k < time.count; ++k) {
+    canvas.moveTo(tx, 265);
+    canvas.lineTo(tx, 260);
+    canvas.textOut(tx - 15, 268, platform::tickLabel(v, separator));
+    tx = tx + time.spacing;
+    v = v + time.step;
+  }
+
+  // 6. The unit of the time axis.
+  canvas.textOut(655, 267, "[s]");
+
+  // 7. Ticks of the density axis.
+  const AxisTicks density = axisTicks(lambda, 200.0L);
+  int ty = 260 - density.spacing;
+  v = density.step;
+  for (std::int32_t k = 0; k < density.count; ++k) {
+    canvas.moveTo(240, ty);
+    canvas.lineTo(245, ty);
+    canvas.textOut(200, ty - 7, platform::tickLabel(v, separator));
+    ty = ty - density.spacing;
+    v = v + density.step;
+  }
+
+  // 8. The rate mark at the top of the density axis.
+  canvas.moveTo(240, 60);
+  canvas.lineTo(245, 60);
+  canvas.textOut(210, 53, "[1/s]");
+  canvas.textOut(250, 53, platform::rateLabel(lambda, separator));
+  canvas.textOut(335, 53, "(= geschätztes Lamda)");
+}
+
+void drawEventTable(platform::Canvas& canvas, std::int32_t K, std::int32_t N,
+                    const std::string& separator) {
+  const auto line = [&canvas](int x1, int y1, int x2, int y2) {
+    canvas.moveTo(x1, y1);
+    canvas.lineTo(x2, y2);
+  };
+  line(80, 400, 80, 510);
+  line(180, 400, 180, 510);
+  line(130, 400, 130, 510);
+  line(24, 430, 180, 430);
+  line(24, 470, 180, 470);
+  line(24, 510, 180, 510);
+  canvas.textOut(24, 445, "Kollisionen");
+  canvas.textOut(24, 485, "Reflexionen");
+  canvas.textOut(90, 415, "Anzahl");
+  canvas.textOut(140, 415, "Anteil");
+  const auto k = static_cast<long double>(K);
+  const auto n = static_cast<long double>(N);
+  const auto reflections = static_cast<long double>(N - K);
+  canvas.textOut(90, 445, platform::plainText(k, separator));
+  canvas.textOut(140, 445, platform::plainText(k / n, separator));
+  canvas.textOut(90, 485, platform::plainText(reflections, separator));
+  canvas.textOut(140, 485, platform::plainText(reflections / n, separator));
+}
+
+}  // namespace gasrun

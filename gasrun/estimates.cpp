@@ -1,0 +1,109 @@
+#include "gasrun/estimates.h"
+
+#include <cmath>
+
+namespace gasrun {
+
+long double estimateLambda(const extendedvektor& series, std::int32_t K) {
+  long double s = 0.0L;
+  for (std::int32_t i = 1; i <= K; ++i) s = s + series[static_cast<std::size_t>(i)];
+  return 1.0L / (s / static_cast<long double>(K));
+}
+
+long double maxInterval(const extendedvektor& series, std::int32_t K) {
+  long double m = series[1];
+  for (std::int32_t i = 2; i <= K; ++i)
+    if (series[static_cast<std::size_t>(i)] > m) m = series[static_cast<std::size_t>(i)];
+  return m;
+}
+
+long double normalDensity(long double x, long double mu, long double sigma) {
+  const long double c = 1.0L / (sigma * std::sqrt(twoPi));
+  const long double a = -1.0L / (sigma * sigma * 2.0L);
+  const long double d = x - mu;
+  return c * std::exp(a * (d * d));
+}
+
+namespace {
+long double bandwidthOf(const extendedvektor& intervals, std::int32_t K) {
+  const long double lambda = estimateLambda(intervals, K);
+  return (1.0L / lambda) / std::exp(0.4L * std::log(static_cast<long double>(K)));
+}
+}  // namespace
+
+long double kernelDensity(const extendedvektor& intervals, std::int32_t K, long double x) {
+  const long double h = bandwidthOf(intervals, K);
+  long double s = 0.0L;
+  for (std::int32_t i = 1; i <= K; ++i)
+    s = normalDensity(x, intervals[static_cast<std::size_t>(i)], h) + s;
+  return (1.0L / static_cast<long double>(K)) * s;
+}
+
+// The screen. exp(y) of an extended real is exactly 0 for y below about
+// -11399.5 (half the smallest denormal, e^-11399.5, rounds to 0); a term
+// with y = a d^2 <= -11600 is therefore exactly 0, and adding it leaves the
+// sum unchanged (s + 0 = s, also for s = 0). With a = -1 / (2 h^2), such a
+// term has d^2 >= 23200 h^2. The screen compares d^2, formed in double from
+// the intervals and x rounded to double, with 23200 h^2 * 1.01: the double
+// d differs from the extended one by at most about 1e-16 (|x| + |mu|), and
+// since |x|, |mu| stay below a few hundred d whenever d is near the limit,
+// its relative error is below 1e-12, far inside the 1 per cent margin. Every
+// term the screen lets through is computed exactly as normalDensity does.
+namespace {
+constexpr double kZeroExponent = 11600.0;
+constexpr std::int32_t kBlock = 64;
+}  // namespace
+
+KernelDensity::KernelDensity(const extendedvektor& intervals, std::int32_t K)
+    : intervals_(intervals), K_(K), h_(bandwidthOf(intervals, K)) {
+  c_ = 1.0L / (h_ * std::sqrt(twoPi));
+  a_ = -1.0L / (h_ * h_ * 2.0L);
+  const long double limit = 2.0L * kZeroExponent * h_ * h_ * 1.01L;
+  // The screen needs every quantity well inside the double range.
+  bool representable = std::isfinite(limit) && limit > 1e-280L && limit < 1e280L;
+  for (std::int32_t i = 1; representable && i <= K; ++i) {
+    const long double v = std::fabs(intervals[static_cast<std::size_t>(i)]);
+    representable = v < 1e12L * h_;
+  }
+  if (!representable) return;
+  screened_ = true;
+  screenLimit_ = static_cast<double>(limit);
+  coarse_.resize(static_cast<std::size_t>(K) + 1);
+  for (std::int32_t i = 1; i <= K; ++i)
+    coarse_[static_cast<std::size_t>(i)] = static_cast<double>(intervals[static_cast<std::size_t>(i)]);
+}
+
+namespace {
+// flags[j] = 1 where (x - values[j])^2 may be within the limit.
+__attribute__((target_clones("avx2", "default"))) void screenBlock(const double* values, int n,
+                                                                  double x, double limit,
+                                                                  unsigned char* flags) {
+  for (int j = 0; j < n; ++j) {
+    const double d = x - values[j];
+    flags[j] = d * d <= limit;
+  }
+}
+}  // namespace
+
+long double KernelDensity::operator()(long double x) const {
+  const auto term = [this, x](std::int32_t i) {
+    const long double d = x - intervals_[static_cast<std::size_t>(i)];
+    return c_ * std::exp(a_ * (d * d));
+  };
+  long double s = 0.0L;
+  if (!screened_ || !(std::fabs(x) < 1e12L * h_)) {
+    for (std::int32_t i = 1; i <= K_; ++i) s = term(i) + s;
+  } else {
+    const double xd = static_cast<double>(x);
+    unsigned char flags[kBlock];
+    for (std::int32_t base = 1; base <= K_; base += kBlock) {
+      const int n = static_cast<int>(std::min<std::int32_t>(kBlock, K_ - base + 1));
+      screenBlock(coarse_.data() + base, n, xd, screenLimit_, flags);
+      for (int j = 0; j < n; ++j)
+        if (flags[j]) s = term(base + j) + s;
+    }
+  }
+  return (1.0L / static_cast<long double>(K_)) * s;
+}
+
+}  // namespace gasrun

@@ -1,0 +1,51 @@
+// The estimates of a run's collision-interval series (values 1..K): the
+// exponential rate, the largest interval, and a Gaussian kernel density.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace gasrun {
+
+// 2 pi, the extended real nearest to it.
+inline constexpr long double twoPi = 6.283185307179586476925286766559L;
+
+// 1 / (s / K), s the sum of series[1..K] in ascending order.
+long double estimateLambda(const extendedvektor& series, std::int32_t K);
+
+// The largest of series[1..K]; a later equal value does not replace it.
+long double maxInterval(const extendedvektor& series, std::int32_t K);
+
+// c * exp(a * (x - mu)^2) with c = 1 / (sigma * sqrt(2 pi)) and
+// a = -1 / (sigma^2 * 2).
+long double normalDensity(long double x, long double mu, long double sigma);
+
+// The kernel density estimate at x, literally: the rate, the bandwidth
+// h = (1 / rate) / K^0.4 and every term, at each call. The reference for
+// KernelDensity.
+long double kernelDensity(const extendedvektor& intervals, std::int32_t K, long double x);
+
+// The kernel density estimate of one series, evaluated at many points with
+// results identical to kernelDensity: the rate and bandwidth are computed
+// once, and terms whose exponential is exactly 0 are not computed.
+class KernelDensity {
+ public:
+  KernelDensity(const extendedvektor& intervals, std::int32_t K);
+  long double operator()(long double x) const;
+
+  long double bandwidth() const { return h_; }
+
+ private:
+  const extendedvektor& intervals_;
+  std::int32_t K_;
+  long double h_;
+  long double c_;  // 1 / (h sqrt(2 pi))
+  long double a_;  // -1 / (h^2 2)
+  std::vector<double> coarse_;  // the intervals rounded to double, for the screen
+  double screenLimit_ = 0;      // squared distance beyond which a term is 0
+  bool screened_ = false;
+};
+
+}  // namespace gasrun

@@ -1,0 +1,62 @@
+#include "gasrun/estimates.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace gasrun {
+namespace {
+
+TEST(Estimates, WorkedExamples) {
+  // The intervals 1, 2, 3: rate 1 / (6 / 3), largest 3, h = 2 * 3^-0.4.
+  const extendedvektor series = {std::numeric_limits<long double>::quiet_NaN(), 1, 2, 3};
+  EXPECT_EQ(estimateLambda(series, 3), 0.5L);  // entry 0 is never read
+  EXPECT_EQ(maxInterval(series, 3), 3.0L);
+  const KernelDensity kernel(series, 3);
+  EXPECT_NEAR(static_cast<double>(kernel.bandwidth()), 1.288788, 1e-6);
+  EXPECT_NEAR(static_cast<double>(kernelDensity(series, 3, 0.0L)), 0.114182, 1e-6);
+  EXPECT_NEAR(static_cast<double>(kernelDensity(series, 3, 2.0L)), 0.255905, 1e-6);
+  EXPECT_NEAR(static_cast<double>(normalDensity(0, 0, 1)), 0.398942, 1e-6);
+
+  // One interval d: rate 1/d, largest d, bandwidth d, the estimate is the
+  // normal density about d with deviation d.
+  const long double d = 3.7e-9L;
+  const extendedvektor one = {0, d};
+  EXPECT_NEAR(static_cast<double>(estimateLambda(one, 1) * d), 1.0, 1e-18);
+  EXPECT_EQ(maxInterval(one, 1), d);
+  EXPECT_NEAR(static_cast<double>(KernelDensity(one, 1).bandwidth() / d), 1.0, 1e-18);
+  EXPECT_NEAR(static_cast<double>(kernelDensity(one, 1, 0) / normalDensity(0, d, d)), 1.0, 1e-17);
+}
+
+TEST(Estimates, OnlyAStrictlyGreaterValueReplacesTheMaximum) {
+  const extendedvektor zeros = {0, -0.0L, 0.0L};
+  EXPECT_TRUE(std::signbit(maxInterval(zeros, 2)));  // the first of the equal values stays
+  const extendedvektor series = {99, 5, 2, 5, 4};
+  EXPECT_EQ(maxInterval(series, 4), 5.0L);
+  EXPECT_EQ(maxInterval(series, 1), 5.0L);
+}
+
+// The chart's kernel estimate leaves out terms that are exactly 0; its
+// values equal the literal estimate's to the last bit.
+TEST(KernelDensityEstimate, EqualsTheLiteralEstimateBitForBit) {
+  std::mt19937_64 random(3);
+  std::exponential_distribution<double> exponential(4.2e8);
+  for (const std::int32_t K : {1, 50, 3000}) {
+    extendedvektor series(static_cast<std::size_t>(K) + 1, 0.0L);
+    for (std::int32_t i = 1; i <= K; ++i) series[static_cast<std::size_t>(i)] = exponential(random) * (1.0L + 1e-12L * i);
+    const long double m = maxInterval(series, K);
+    const KernelDensity kernel(series, K);
+    long double x = 0.0L;
+    for (int i = 0; i <= 400; ++i, x = x + m / 400.0L) {
+      if (K == 3000 && i % 8 != 0) continue;  // the literal form is slow
+      ASSERT_EQ(kernel(x), kernelDensity(series, K, x)) << "K = " << K << ", point " << i;
+    }
+    ASSERT_EQ(kernel(-m), kernelDensity(series, K, -m));
+    ASSERT_EQ(kernel(5 * m), kernelDensity(series, K, 5 * m));
+  }
+}
+
+}  // namespace
+}  // namespace gasrun
