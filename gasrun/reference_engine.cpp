@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gasrun/event_times.h"
 #include "gasrun/gas_constants.h"
 #include "platform/floating_point.h"
 #include "platform/user_error.h"
@@ -29,7 +30,9 @@ void ReferenceEngine::allocateParticles() {
   particles.assign(static_cast<std::size_t>(particleCount) + 1, tParticle{});
 }
 
-void ReferenceEngine::initialState(long double temperature, platform::UniformGenerator& random) {
+std::vector<tParticle> drawInitialGas(long double temperature, platform::UniformGenerator& random) {
+  std::vector<tParticle> particles(static_cast<std::size_t>(particleCount) + 1);
+  const auto p = [&particles](std::int32_t i) -> tParticle& { return particles[static_cast<std::size_t>(i)]; };
   const long double r = diskRadius();
   const long double m = argonMass();
   for (std::int32_t i = 1; i <= particleCount; ++i) {
@@ -72,39 +75,26 @@ void ReferenceEngine::initialState(long double temperature, platform::UniformGen
       if (clear) break;
     }
   }
+  return particles;
+}
 
+void ReferenceEngine::initialState(long double temperature, platform::UniformGenerator& random) {
+  particles = drawInitialGas(temperature, random);
+  platform::clearFloatingPointFlags();
   for (std::int32_t j = 1; j <= particleCount; ++j) predictEvent(j);
   platform::checkFloatingPoint();  // a temperature of 0: the first wall time is 0/0
 }
 
 long double ReferenceEngine::wallTime(std::int32_t i) const {
   const tParticle& q = p(i);
-  const long double x = q.position[0], y = q.position[1];
-  const long double vx = q.velocity[0], vy = q.velocity[1];
-  const long double R = containerRadius;
-  const long double A = x * x + y * y;
-  const long double B = x * vx + y * vy;
-  const long double C = vx * vx + vy * vy;
-  const long double d = std::sqrt(A);
-  if (std::fabs(R - d) < R * wallTolerance) return B * -2.0L / C;  // on the wall: the chord
-  return (std::sqrt(B * B + (R * R - A) * C) - B) / C;
+  return wallTimeOf(q.position[0], q.position[1], q.velocity[0], q.velocity[1]);
 }
 
 long double ReferenceEngine::pairTime(std::int32_t a, std::int32_t b) const {
   const tParticle& pa = p(a);
   const tParticle& pb = p(b);
-  const long double dx = pb.position[0] - pa.position[0];
-  const long double dy = pb.position[1] - pa.position[1];
-  const long double dvx = pb.velocity[0] - pa.velocity[0];
-  const long double dvy = pb.velocity[1] - pa.velocity[1];
-  const long double B = dx * dvx + dy * dvy;
-  const long double D = dx * dx + dy * dy;
-  const long double V = dvx * dvx + dvy * dvy;
-  const long double S = pa.radius + pb.radius;
-  const long double disc = B * B - (D - S * S) * V;
-  if (B >= 0.0L) return noEvent;   // not approaching
-  if (disc <= 0.0L) return noEvent;  // passing or grazing
-  return (-B - std::sqrt(disc)) / V;
+  return pairTimeOf(pa.position[0], pa.position[1], pa.velocity[0], pa.velocity[1], pa.radius,
+                    pb.position[0], pb.position[1], pb.velocity[0], pb.velocity[1], pb.radius);
 }
 
 void ReferenceEngine::predictEvent(std::int32_t i) {

@@ -37,6 +37,12 @@ class ReferenceEngine : public GasEngine {
   const tParticle& p(std::int32_t i) const { return particles[static_cast<std::size_t>(i)]; }
 };
 
+// Steps 1 to 3 of the initial state: every particle's radius, mass and
+// flags, then for each in turn a Maxwell velocity (draws U1, U2) and a
+// position clear of all earlier particles (draws U3, U4 per attempt).
+// Slots 1..2000; every eventTime is noEvent, every partner 0.
+std::vector<tParticle> drawInitialGas(long double temperature, platform::UniformGenerator& random);
+
 // The disk radius r = sqrt(pi R R / dilution / particleCount / 2 / sqrt 3),
 // evaluated in that order, and the mass of an argon atom.
 long double diskRadius();

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "gasrun/fast_engine.h"
 #include "gasrun/gas_constants.h"
 #include "gasrun/reference_engine.h"
 #include "platform/floating_point.h"
@@ -50,7 +51,7 @@ void checkMemoryFor(std::int32_t eventCount) {
 std::unique_ptr<GasEngine> makeEngine(EngineKind kind) {
   switch (kind) {
     case EngineKind::reference: return std::make_unique<ReferenceEngine>();
-    case EngineKind::fast: return std::make_unique<ReferenceEngine>();
+    case EngineKind::fast: return std::make_unique<FastEngine>();
   }
   return nullptr;
 }

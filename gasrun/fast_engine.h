@@ -1,0 +1,99 @@
+// The fast engine: the same gas, the same arithmetic, the same results to the
+// last bit as the reference engine, without its two costs.
+//
+// Lazy advance. Every particle moves at every event, but its extended-
+// precision state is brought forward only when it is needed: the time steps
+// since its last update are replayed one by one (x := dt vx + x,
+// y := dt vy + y, eventTime := eventTime - dt, in order), which gives exactly
+// the values the step-by-step advance gives. Double-precision copies of
+// positions and event times are advanced eagerly (cheap, vectorised) and
+// serve only to decide which exact values are needed; every step is applied
+// to every particle at the latest every kWindow events.
+//
+// Screened pair scans. A prediction scans all particles for the earliest
+// pair event. A vectorised double-precision screen, with an error margin
+// proven in fast_engine.cpp, picks out every pair that might not yield
+// "no event"; only those pairs are computed, exactly as the reference does.
+// Every other pair yields "no event" in the reference and cannot change the
+// prediction. Since that verdict holds until one of the two particles
+// changes its velocity, each particle keeps the list of pairs that passed,
+// and only a velocity change costs a full screen.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gasrun/particle.h"
+
+namespace gasrun {
+
+class FastEngine : public GasEngine {
+ public:
+  void setUp(long double temperature, platform::UniformGenerator& random) override;
+  tEventEntry eventStep() override;
+  void release() override;
+  tParticle particle(std::int32_t i) const override;
+
+  // Statistics for benchmarks: pair times computed exactly, and screened out.
+  std::int64_t exactPairs() const { return exactPairs_; }
+  std::int64_t screenedPairs() const { return screenedPairs_; }
+
+ private:
+  using Index = std::int32_t;
+
+  void load(const std::vector<tParticle>& particles);
+  void bringUpToDate(Index j);
+  void synchronizeAll();
+  void advanceAll(long double dt);
+  void setEventTime(Index j, long double t);
+  void setVelocity(Index j, long double vx, long double vy);
+
+  long double wallTime(Index i) const;
+  long double pairTime(Index a, Index b) const;
+  void predictEvent(Index i);
+  void repredictPair(Index a, Index b);
+  void reflectAtWall(Index i);
+  void collidePair(Index a, Index b);
+  Index earliestParticle();
+
+  // Fills candidates_ with every j whose pair time with i the screen cannot
+  // rule out; false when the screen cannot be used (magnitudes outside its
+  // proven range), and every pair must be computed.
+  bool screenPairsWith(Index i, bool forCourseList);
+
+  // The course lists: for each particle the partners its pair screen could
+  // not rule out when its velocity, or theirs, last changed.
+  bool courseListsUsable() const;
+  void rebuildCourse(Index j);
+  void rebuildAllCourses();
+
+  // Exact state, current as of syncStep_[j].
+  std::vector<long double> x_, y_, vx_, vy_, eventTime_, radius_, mass_;
+  std::vector<Index> partner_;
+  std::vector<unsigned char> active_;
+  std::vector<std::int64_t> syncStep_;
+
+  // Double copies, advanced every step.
+  std::vector<double> xd_, yd_, vxd_, vyd_, eventTimeD_, radiusD_;
+
+  // The steps since the last full synchronisation (windowStart_).
+  std::int64_t step_ = 0;
+  std::int64_t windowStart_ = 0;
+  std::vector<long double> window_;  // window_[s - windowStart_ - 1]: the time step of step s
+  double windowTime_ = 0;            // sum of |dt| over the window
+  double eventTimeMax_ = 0;          // largest |eventTime| seen in the window (below 1e299)
+  double speedMax_ = 0;              // largest |velocity component| so far
+  double positionMax_ = 0;           // largest |position component| at the window's start
+
+  double radiusMax_ = 0;             // largest radius
+  double distance_ = 0;              // sum over steps of |dt| times the largest speed
+
+  std::vector<std::vector<Index>> courses_;
+  bool courseListsOn_ = false;
+
+  std::vector<Index> candidates_;
+  std::int64_t exactPairs_ = 0;
+  std::int64_t screenedPairs_ = 0;
+};
+
+}  // namespace gasrun
