@@ -1,0 +1,82 @@
+// A window as its stored form gives it: caption, position, outer size,
+// background colour, font, and fixed controls (labels, edit fields, push
+// buttons) with their handlers. FormWindow builds the window from it; the
+// headless runner takes the client size and the background from it.
+//
+// Example (rankstep's Form1 in rankstep_program.cpp):
+//   FormDescription form;
+//   form.caption = "...";
+//   form.left = 203; form.top = 217; form.width = 700; form.height = 389;
+//   form.background = QPalette::HighlightedText;        // clHighlightText
+//   form.controls.push_back({.kind = ControlKind::edit, .name = "Edit1",
+//                            .left = 24, .top = 8, .width = 25, .height = 21,
+//                            .text = "2", .tabOrder = 1,
+//                            .onChange = [&](const std::string& t) { ... }});
+//
+// System colours map to palette roles: clBtnHighlight -> QPalette::Light,
+// clHighlightText -> QPalette::HighlightedText, clBtnFace -> QPalette::Button,
+// clWindow -> QPalette::Base.
+#pragma once
+
+#include <QPalette>
+#include <QSize>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+class FormWindow;
+
+enum class ControlKind { label, edit, button };
+
+struct ControlDescription {
+  ControlKind kind = ControlKind::label;
+  // The designer name ("Edit1"); also the widget's objectName.
+  std::string name{};
+  // Position and size in pixels of the client area.
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  // Caption or initial text (UTF-8). Loading it raises no change handler.
+  std::string text{};
+  // An own font height in pixels (14 points: 19); 0 takes the form's font.
+  int fontPixelHeight = 0;
+  // Labels: wrap the caption at the label's width, growing downwards. A
+  // label without word wrap grows to the right to fit its caption.
+  bool wordWrap = false;
+  // Edit fields and buttons: place in the tab chain from 0; -1 for none.
+  // The control with the lowest tab order has the focus at start.
+  int tabOrder = -1;
+  // Edit fields: called with the new text (UTF-8) after every change of the
+  // text by the user.
+  std::function<void(const std::string& text)> onChange{};
+  // Buttons: the click handler; it draws on window.canvas().
+  std::function<void(FormWindow& window)> onClick{};
+};
+
+// The window frame's share of the outer size: the client area is the outer
+// size less these.
+inline constexpr int kFrameWidth = 8;
+inline constexpr int kFrameHeight = 27;
+
+struct FormDescription {
+  std::string caption;
+  // The outer window: position on the screen and size, frame included.
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  // Fills the client area; clear erases the drawing to it.
+  QPalette::ColorRole background = QPalette::Window;
+  // The form's font, also that of the canvas: 8 points at 96 pixels per inch.
+  std::string fontFamily = "Liberation Sans";
+  int fontPixelHeight = 11;
+  // In creation order; later controls lie on top of earlier ones.
+  std::vector<ControlDescription> controls;
+
+  QSize clientSize() const { return {width - kFrameWidth, height - kFrameHeight}; }
+};
+
+}  // namespace desktop

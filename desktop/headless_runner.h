@@ -1,0 +1,51 @@
+// The headless mode of both programs: one or more presses of the button
+// without a window, drawing onto an off-screen canvas of the client size.
+//
+// - --draw-log FILE: every canvas operation of all runs; a run that ends
+//   with an error adds "message TEXT" with the message-box text.
+// - --png FILE: the client area as drawn when the last run ends.
+// - --report FILE: the program's JSON report of the last run.
+// - A run that ends with an error ends the sequence of runs; its message
+//   goes to standard error. Exit status 0 when every run ended normally, 1
+//   after an error, 2 when an output file cannot be written.
+// - A progress bar on standard error when it is a terminal and --quiet is
+//   absent.
+//
+// The number texts take the decimal separator of the locale that LC_ALL,
+// LC_NUMERIC or LANG names (decimal_separator.h).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "desktop/form_description.h"
+#include "desktop/headless_options.h"
+#include "desktop/json_writer.h"
+#include "desktop/run_guard.h"
+#include "platform/canvas.h"
+#include "platform/run_observer.h"
+
+namespace desktop {
+
+// What a press takes from the shell besides the program's state.
+struct PressContext {
+  std::string decimalSeparator;
+  platform::RunObserver& observer;
+};
+
+// A program's part of the headless mode. Its main applies the field options
+// to the program's state (the change handlers) before runHeadless.
+struct HeadlessProgram {
+  // One press of the button; `run` counts from 0. Throws what the run
+  // throws.
+  std::function<void(int run, platform::Canvas& canvas, const PressContext& context)> press{};
+  // The report of the last press: how it ended and how long it took.
+  std::function<void(JsonWriter& json, const RunOutcome& outcome, double seconds)> writeReport{};
+};
+
+// Runs options.runs presses (stopping at the first error) and writes the
+// outputs the options ask for. Returns the exit status.
+int runHeadless(ProgramKind kind, const FormDescription& form, const HeadlessOptions& options,
+                const HeadlessProgram& program);
+
+}  // namespace desktop

@@ -1,0 +1,39 @@
+#include "desktop/run_guard.h"
+
+#include <exception>
+#include <new>
+#include <stdexcept>
+
+#include "platform/run_observer.h"
+#include "platform/user_error.h"
+
+namespace desktop {
+
+namespace {
+RunOutcome failure(std::string_view message) {
+  return {RunOutcome::Ending::failed, platform::messageBoxText(message)};
+}
+}  // namespace
+
+RunOutcome guardRun(const std::function<void()>& handler) {
+  try {
+    handler();
+    return {};
+  } catch (const platform::UserError& error) {
+    return failure(error.what());
+  } catch (const platform::RunCancelled&) {
+    return {RunOutcome::Ending::cancelled, {}};
+  } catch (const std::bad_alloc&) {
+    return failure("Zu wenig Arbeitsspeicher");
+  } catch (const std::length_error&) {
+    // A container asked for more elements than it can hold: the same cause
+    // for the user as a failed allocation.
+    return failure("Zu wenig Arbeitsspeicher");
+  } catch (const std::exception& error) {
+    return failure(std::string("Unerwarteter Fehler: ") + error.what());
+  } catch (...) {
+    return failure("Unerwarteter Fehler");
+  }
+}
+
+}  // namespace desktop
