@@ -52,7 +52,8 @@ struct ControlDescription {
   // Edit fields: called with the new text (UTF-8) after every change of the
   // text by the user.
   std::function<void(const std::string& text)> onChange{};
-  // Buttons: the click handler; it draws on window.canvas().
+  // Buttons: the click handler. It runs on a worker thread (form_window.h),
+  // draws on window.canvas() and reports to window.observer().
   std::function<void(FormWindow& window)> onClick{};
 };
 

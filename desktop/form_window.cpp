@@ -1,26 +1,34 @@
 #include "desktop/form_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QThread>
 #include <algorithm>
+#include <iostream>
 #include <map>
+#include <system_error>
 
 #include "desktop/decimal_separator.h"
-#include "desktop/run_guard.h"
+#include "platform/user_error.h"
 
 namespace desktop {
 
 namespace {
 
-// Repaints while a handler runs: often enough to watch the drawing grow,
+// Repaints while a run draws: often enough to watch the drawing grow,
 // rarely enough that painting costs little of the run.
-constexpr qint64 kRepaintIntervalMs = 30;
+constexpr int kRepaintIntervalMs = 30;
+// The strip follows the run at this pace; a run that ends sooner never
+// shows it.
+constexpr int kProgressIntervalMs = 100;
 
 QFont formFont(const std::string& family, int pixelHeight) {
   QFont font(QString::fromStdString(family));
@@ -35,16 +43,43 @@ FormWindow::FormWindow(FormDescription form, QWidget* parent)
   setWindowTitle(QString::fromStdString(form_.caption));
   setFont(formFont(form_.fontFamily, form_.fontPixelHeight));
   setBackgroundRole(form_.background);
-  const QColor background = palette().color(form_.background);
-  canvas_ = std::make_unique<RasterCanvas>(form_.clientSize(), background,
-                                           QString::fromStdString(form_.fontFamily));
-  canvas_->setDrawnHook([this] { repaintWhileRunning(); });
-  resize(form_.clientSize());
+  const QSize client = form_.clientSize();
+  windowCanvas_ = std::make_unique<WindowCanvas>(
+      client, palette().color(form_.background), QString::fromStdString(form_.fontFamily), [this] {
+        // A run draws on its worker thread: the repaint timer shows it. A
+        // drawing made on the GUI thread is shown by the next paint.
+        if (QThread::currentThread() == thread())
+          update();
+        else
+          drawnSinceRepaint_.store(true, std::memory_order_relaxed);
+      });
+  canvas_.add(*windowCanvas_);
+  resize(client.width(), client.height() + kProgressStripHeight);
   move(form_.left, form_.top);  // the frame's upper left corner
   errorPresenter_ = [this](const std::string& text) {
+    // The message also goes to standard error, as in the headless mode, so
+    // that a session log keeps it after the box is closed.
+    std::cerr << text << std::endl;
     QMessageBox::critical(this, QApplication::applicationName(), QString::fromStdString(text));
   };
   createControls();
+
+  strip_ = new ProgressStrip(this);
+  strip_->setGeometry(0, client.height(), client.width(), kProgressStripHeight);
+  strip_->hide();
+  repaintTimer_.setInterval(kRepaintIntervalMs);
+  connect(&repaintTimer_, &QTimer::timeout, this, [this] {
+    if (drawnSinceRepaint_.exchange(false, std::memory_order_relaxed)) update();
+  });
+  progressTimer_.setInterval(kProgressIntervalMs);
+  connect(&progressTimer_, &QTimer::timeout, this, [this] { showProgress(); });
+}
+
+FormWindow::~FormWindow() {
+  if (worker_.joinable()) {
+    progress_.requestCancel();
+    worker_.join();
+  }
 }
 
 void FormWindow::createControls() {
@@ -71,6 +106,7 @@ void FormWindow::createControls() {
           });
         }
         widget = edit;
+        inputs_.push_back(edit);
         break;
       }
       case ControlKind::button: {
@@ -78,9 +114,10 @@ void FormWindow::createControls() {
         if (c.onClick) {
           const auto handler = c.onClick;
           connect(button, &QPushButton::clicked, this,
-                  [this, handler] { runHandler([&] { handler(*this); }); });
+                  [this, handler] { startRun([this, handler] { handler(*this); }); });
         }
         widget = button;
+        inputs_.push_back(button);
         break;
       }
     }
@@ -115,27 +152,89 @@ QWidget* FormWindow::control(std::string_view name) const {
 }
 
 void FormWindow::runHandler(const std::function<void()>& handler) {
-  sinceRepaint_.start();
   const RunOutcome outcome = guardRun(handler);
-  sinceRepaint_.invalidate();
-  repaint();
   if (outcome.failed()) errorPresenter_(outcome.message);
 }
 
-void FormWindow::repaintWhileRunning() {
-  if (!sinceRepaint_.isValid()) {
-    update();  // drawn outside a handler: shown by the next paint
+void FormWindow::startRun(std::function<void()> handler) {
+  if (running_) return;
+  running_ = true;
+  closeAfterRun_ = false;
+  progress_.reset();
+  focusBeforeRun_ = focusWidget();
+  setInputsEnabled(false);
+  // With every input disabled the window itself takes the keys, Escape
+  // among them.
+  setFocus(Qt::OtherFocusReason);
+  repaintTimer_.start();
+  progressTimer_.start();
+  try {
+    worker_ = std::thread([this, handler = std::move(handler)] {
+      outcome_ = guardRun(handler);
+      QMetaObject::invokeMethod(this, [this] { finishRun(); }, Qt::QueuedConnection);
+    });
+  } catch (const std::system_error& error) {
+    outcome_ = {RunOutcome::Ending::failed,
+                platform::messageBoxText(std::string("Unerwarteter Fehler: ") + error.what())};
+    finishRun();
+  }
+}
+
+void FormWindow::finishRun() {
+  if (worker_.joinable()) worker_.join();
+  repaintTimer_.stop();
+  progressTimer_.stop();
+  drawnSinceRepaint_.store(false, std::memory_order_relaxed);
+  strip_->hide();
+  update();
+  setInputsEnabled(true);
+  if (focusBeforeRun_) focusBeforeRun_->setFocus(Qt::OtherFocusReason);
+  running_ = false;
+  if (closeAfterRun_) {
+    close();
     return;
   }
-  if (sinceRepaint_.elapsed() < kRepaintIntervalMs) return;
-  repaint();
-  sinceRepaint_.restart();
+  if (outcome_.failed()) errorPresenter_(outcome_.message);
+}
+
+void FormWindow::setInputsEnabled(bool enabled) {
+  for (QWidget* input : inputs_) input->setEnabled(enabled);
+}
+
+void FormWindow::requestCancel() {
+  progress_.requestCancel();
+  showProgress();
+}
+
+void FormWindow::showProgress() {
+  strip_->display(progress_.snapshot());
+  strip_->show();
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* event) {
+  if (running_ && event->key() == Qt::Key_Escape) {
+    requestCancel();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    // The run stops at its next event or test; finishRun closes the window
+    // then. Until it does, the window keeps painting.
+    closeAfterRun_ = true;
+    requestCancel();
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 void FormWindow::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(event->rect(), canvas_->background());
-  painter.drawImage(QPoint(0, 0), canvas_->image());
+  painter.fillRect(event->rect(), windowCanvas_->background());
+  windowCanvas_->paintOn(painter, QPoint(0, 0));
 }
 
 }  // namespace desktop

@@ -44,6 +44,8 @@ FormDescription gasrunForm(GasrunProgramState& program) {
            [&program](FormWindow& window) {
              gasrun::RunEnvironment environment;
              environment.separator = window.decimalSeparator();
+             environment.seed = program.windowSeed;
+             environment.observer = &window.observer();
              gasrun::button1Click(program.state, window.canvas(), *program.intervalFile, program.random,
                                   environment, program.result);
            }},

@@ -2,7 +2,9 @@
 // report, and the interval file it creates at start.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "desktop/json_writer.h"
@@ -21,6 +23,9 @@ struct GasrunProgramState {
   std::unique_ptr<platform::IntervalFile> intervalFile;  // "out.txt", open from start to end
   platform::UniformGenerator random;
   gasrun::RunResult result;  // of the last run
+  // Seeds the window's runs instead of the clock, for tests that compare a
+  // window run with a direct one. The window itself never sets it.
+  std::optional<std::uint64_t> windowSeed;
 };
 
 // Creates "out.txt" empty in the working directory. Throws UserError when

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "desktop/decimal_separator.h"
+#include "desktop/headless_interrupt.h"
 #include "desktop/progress_bar.h"
 #include "desktop/raster_canvas.h"
 #include "platform/draw_log.h"
@@ -78,24 +79,40 @@ int runHeadless(ProgramKind kind, const FormDescription& form, const HeadlessOpt
 
   std::optional<ProgressBar> bar;
   if (progressBarWanted(options.quiet)) bar.emplace(stderr);
-  platform::RunObserver& observer =
-      bar ? static_cast<platform::RunObserver&>(*bar) : platform::silentObserver();
+  InterruptibleObserver observer(bar ? static_cast<platform::RunObserver&>(*bar)
+                                     : platform::silentObserver());
   const PressContext context{headlessDecimalSeparator(), observer};
 
   RunOutcome outcome;
   double seconds = 0;
-  for (int run = 0; run < options.runs; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    outcome = guardRun([&] { program.press(run, canvas, context); });
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (bar) bar->finish();
-    if (outcome.ending != RunOutcome::Ending::completed) break;
+  bool interrupted = false;
+  {
+    const InterruptWatch watch;
+    for (int run = 0; run < options.runs; ++run) {
+      if (InterruptWatch::interrupted()) {
+        outcome = {RunOutcome::Ending::cancelled, {}};
+        break;
+      }
+      const auto start = std::chrono::steady_clock::now();
+      outcome = guardRun([&] { program.press(run, canvas, context); });
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (bar) {
+        if (outcome.ending == RunOutcome::Ending::cancelled)
+          bar->erase();
+        else
+          bar->finish();
+      }
+      if (outcome.ending != RunOutcome::Ending::completed) break;
+    }
+    interrupted = InterruptWatch::interrupted();
   }
   int status = 0;
   if (outcome.failed()) {
     if (drawLog) drawLog->message(outcome.message);
     std::cerr << outcome.message << '\n';
     status = 1;
+  } else if (interrupted) {
+    status = kInterruptedStatus;
   }
 
   if (drawLog) {

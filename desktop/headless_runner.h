@@ -8,8 +8,14 @@
 // - A run that ends with an error ends the sequence of runs; its message
 //   goes to standard error. Exit status 0 when every run ended normally, 1
 //   after an error, 2 when an output file cannot be written.
+// - SIGINT stops the run at its next event or test, as Escape does in the
+//   window, and ends the sequence: the stopped run appends nothing to
+//   "out.txt", which keeps the completed runs. The outputs hold what was
+//   reached (the draw log and PNG what was drawn, the report the stopped
+//   run's fields so far, with error null); the exit status is 130 (a second
+//   SIGINT ends the program at once: headless_interrupt.h).
 // - A progress bar on standard error when it is a terminal and --quiet is
-//   absent.
+//   absent; a stopped run's bar is erased.
 //
 // The number texts take the decimal separator of the locale that LC_ALL,
 // LC_NUMERIC or LANG names (decimal_separator.h).
@@ -42,6 +48,9 @@ struct HeadlessProgram {
   // The report of the last press: how it ended and how long it took.
   std::function<void(JsonWriter& json, const RunOutcome& outcome, double seconds)> writeReport{};
 };
+
+// The exit status after SIGINT, as shells report a program ended by it.
+inline constexpr int kInterruptedStatus = 130;
 
 // Runs options.runs presses (stopping at the first error) and writes the
 // outputs the options ask for. Returns the exit status.

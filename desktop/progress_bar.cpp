@@ -54,4 +54,11 @@ void ProgressBar::finish() {
   drawn_ = false;
 }
 
+void ProgressBar::erase() {
+  if (!drawn_) return;
+  std::fputs("\r\x1b[K", out_);
+  std::fflush(out_);
+  drawn_ = false;
+}
+
 }  // namespace desktop

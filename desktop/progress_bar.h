@@ -27,6 +27,9 @@ class ProgressBar : public platform::RunObserver {
   // Ends the bar's line, so that what follows on the terminal starts on a
   // line of its own. Does nothing when no bar was drawn.
   void finish();
+  // Erases the bar's line, for a run that was stopped: its last state tells
+  // nothing worth keeping. Does nothing when no bar was drawn.
+  void erase();
 
  private:
   void draw();

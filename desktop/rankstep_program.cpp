@@ -35,7 +35,9 @@ FormDescription rankstepForm(rankstep::RankstepState& state, std::string dataPat
            [&state, dataPath](FormWindow& window) {
              rankstep::button1Click(
                  state, window.canvas(),
-                 {.decimalSeparator = window.decimalSeparator(), .dataPath = dataPath});
+                 {.decimalSeparator = window.decimalSeparator(),
+                  .dataPath = dataPath,
+                  .observer = window.observer()});
            }},
       {.kind = ControlKind::edit,
        .name = "Edit1",

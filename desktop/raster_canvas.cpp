@@ -27,7 +27,6 @@ int RasterCanvas::pixelSize(int points) {
 
 void RasterCanvas::clear() {
   image_.fill(background_);
-  drawn();
 }
 
 void RasterCanvas::setPenColor(platform::Rgb color) {
@@ -53,7 +52,6 @@ void RasterCanvas::lineTo(int x, int y) {
   painter.setPen(pen);
   painter.drawLine(position_, QPoint(x, y));
   position_ = QPoint(x, y);
-  drawn();
 }
 
 void RasterCanvas::textOut(int x, int y, std::string_view text) {
@@ -69,7 +67,6 @@ void RasterCanvas::textOut(int x, int y, std::string_view text) {
   painter.setBackground(background_);
   painter.drawText(QPoint(x, y + metrics.ascent()),
                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-  drawn();
 }
 
 void RasterCanvas::ellipse(int x1, int y1, int x2, int y2) {
@@ -78,15 +75,10 @@ void RasterCanvas::ellipse(int x1, int y1, int x2, int y2) {
   painter.setBrush(background_);
   // A 1-pixel outline covers width + 1 columns of its rectangle.
   painter.drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
-  drawn();
 }
 
 bool RasterCanvas::savePng(const QString& path) const {
   return image_.save(path, "PNG");
-}
-
-void RasterCanvas::drawn() {
-  if (drawnHook_) drawnHook_();
 }
 
 }  // namespace desktop

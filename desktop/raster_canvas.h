@@ -20,7 +20,6 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
-#include <functional>
 
 #include "platform/canvas.h"
 
@@ -45,16 +44,10 @@ class RasterCanvas : public platform::Canvas {
   QColor background() const { return background_; }
   bool savePng(const QString& path) const;
 
-  // Called after every operation that changed the image; the window uses it
-  // to show the drawing while a run goes on.
-  void setDrawnHook(std::function<void()> hook) { drawnHook_ = std::move(hook); }
-
   // The pixel height of a font of `points` points at 96 pixels per inch.
   static int pixelSize(int points);
 
  private:
-  void drawn();
-
   QImage image_;
   QColor background_;
   QString fontFamily_;
@@ -62,7 +55,6 @@ class RasterCanvas : public platform::Canvas {
   QColor fontColor_{Qt::black};
   int fontPoints_ = 8;
   QPoint position_;
-  std::function<void()> drawnHook_;
 };
 
 }  // namespace desktop

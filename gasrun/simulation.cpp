@@ -92,10 +92,8 @@ std::uint64_t simulate(GasrunState& state, platform::UniformGenerator& random,
     state.logIndex = state.logIndex + 1;
     state.eventLog[static_cast<std::size_t>(state.logIndex)] = particles->eventStep();
     platform::checkFloatingPoint();
-    if (state.logIndex % kProgressEvery == 0) {
-      observer.progress(state.logIndex);
-      platform::stopIfCancelled(observer);
-    }
+    platform::stopIfCancelled(observer);
+    if (state.logIndex % kProgressEvery == 0) observer.progress(state.logIndex);
   } while (state.logIndex != state.eventCount);
   observer.progress(state.eventCount);
 

@@ -29,10 +29,10 @@ void IntervalFile::writeAll(const char* data, std::size_t length, std::uint64_t 
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       const int error = written < 0 ? errno : ENOSPC;
-      // Keep the whole lines of this run that reached the file, drop a
-      // partial last line, so that the file stays a file of lines.
-      const std::uint64_t whole = runStart + (size_ - runStart) / kLineBytes * kLineBytes;
-      if (::ftruncate(fd_, static_cast<off_t>(whole)) == 0) size_ = whole;
+      // A run's series is appended whole or not at all: the lines of a
+      // failed run are cut off again, so that the file holds only complete
+      // series and a reader cannot take part of one for a whole run.
+      discardFrom(runStart);
       throw ioFailure(error);
     }
     data += written;
@@ -54,7 +54,17 @@ void IntervalFile::append(const extendedvektor& series, std::int32_t count) {
     }
   }
   writeAll(buffer.data(), buffer.size(), runStart);
-  if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) throw ioFailure(errno);
+  // Files that cannot be synchronised (EINVAL: pipes, special files) are
+  // taken as written.
+  if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+    const int error = errno;
+    discardFrom(runStart);
+    throw ioFailure(error);
+  }
+}
+
+void IntervalFile::discardFrom(std::uint64_t runStart) {
+  if (::ftruncate(fd_, static_cast<off_t>(runStart)) == 0) size_ = runStart;
 }
 
 }  // namespace platform

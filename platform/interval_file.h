@@ -20,8 +20,8 @@ class IntervalFile {
 
   // Appends series[1..count] and forces the lines to the disk, so that the
   // lines of a completed run survive whatever happens to the program later.
-  // A failed write throws UserError "E/A-Fehler %d"; the complete lines
-  // written before it stay, a partly written line is cut off again.
+  // A failed write throws UserError "E/A-Fehler %d" and removes what this
+  // call had written: the file keeps exactly the series of earlier calls.
   void append(const extendedvektor& series, std::int32_t count);
 
   // Bytes in the file: always a whole number of lines.
@@ -31,6 +31,7 @@ class IntervalFile {
 
  private:
   void writeAll(const char* data, std::size_t length, std::uint64_t runStart);
+  void discardFrom(std::uint64_t runStart);
 
   int fd_ = -1;
   std::uint64_t size_ = 0;

@@ -7,7 +7,7 @@ packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev fonts-liberation
-  xvfb xdotool x11-apps imagemagick
+  xvfb xdotool xclip x11-apps imagemagick
   clang libclang-rt-14-dev
   hyperfine python3-matplotlib
 )

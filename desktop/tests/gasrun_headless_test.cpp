@@ -9,7 +9,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/tests/program_run.h"
@@ -141,6 +145,40 @@ TEST(GasrunHeadless, ARunEndingWithAnErrorDrawsAndWritesNothing) {
     EXPECT_EQ(fileOf(directory, "out.txt"), "") << "created empty, nothing appended";
     EXPECT_EQ(reportOf(directory)["error"].toString().toStdString(), c.message);
   }
+}
+
+TEST(GasrunHeadless, SigintStopsTheRunningRunAndKeepsTheCompletedOnes) {
+  const std::vector<std::string> oneRun = {"--headless", "--events", "100000", "--seed", "1"};
+  QTemporaryDir reference;
+  ASSERT_EQ(gasrun(oneRun, reference).status, 0);
+
+  QTemporaryDir directory;
+  std::vector<std::string> threeRuns = oneRun;
+  threeRuns.insert(threeRuns.end(), {"--runs", "3", "--draw-log", "draw.log"});
+  testing::StartedProgram program(GASRUN_PROGRAM, threeRuns, directory);
+  // The first run's lines appear when it has completed; the second run is
+  // then setting up or simulating.
+  const std::filesystem::path out = directory.filePath("out.txt").toStdString();
+  const auto written = [&out] {
+    std::error_code error;  // the program may not have created it yet
+    const std::uintmax_t size = std::filesystem::file_size(out, error);
+    return error ? 0 : size;
+  };
+  while (program.running() && written() == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  program.signal(SIGINT);
+  const Completed run = program.wait();
+
+  EXPECT_EQ(run.status, 130) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string lines = fileOf(directory, "out.txt");
+  const std::string firstRun = fileOf(reference, "out.txt");
+  EXPECT_EQ(lines.size() % 25, 0u);
+  EXPECT_EQ(lines.size(), firstRun.size());
+  EXPECT_TRUE(lines == firstRun) << "the first run's lines, nothing of the second";
+  const std::vector<std::string> log = linesOf(fileOf(directory, "draw.log"));
+  EXPECT_EQ(std::count(log.begin(), log.end(), "clear"), 1) << "only the first run drew";
+  EXPECT_EQ(log.back().rfind("message", 0), std::string::npos) << "a stopped run is no error";
 }
 
 TEST(GasrunHeadless, StartFailuresAndUnusableCommandLines) {

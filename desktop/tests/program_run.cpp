@@ -1,6 +1,7 @@
 #include "desktop/tests/program_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -38,15 +39,16 @@ std::vector<std::string> environmentWith(const std::map<std::string, std::string
 }
 }  // namespace
 
-Completed runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const QTemporaryDir& directory, const std::map<std::string, std::string>& locale) {
-  const std::string out = directory.filePath("stdout.txt").toStdString();
-  const std::string err = directory.filePath("stderr.txt").toStdString();
+StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                               const QTemporaryDir& directory,
+                               const std::map<std::string, std::string>& locale)
+    : outPath_(directory.filePath("stdout.txt").toStdString()),
+      errPath_(directory.filePath("stderr.txt").toStdString()) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, directory.path().toStdString().c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
   std::vector<std::string> argumentTexts = {program};
   argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
@@ -58,17 +60,49 @@ Completed runProgram(const std::string& program, const std::vector<std::string>&
   for (std::string& e : environmentTexts) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  Completed completed;
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return completed;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  completed.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  completed.out = contentOf(out);
-  completed.err = contentOf(err);
-  return completed;
+  if (spawned != 0) {
+    pid_ = 0;
+    ended_ = true;
+  }
+}
+
+StartedProgram::~StartedProgram() {
+  if (ended_) return;
+  ::kill(pid_, SIGKILL);
+  int waitStatus = 0;
+  waitpid(pid_, &waitStatus, 0);
+}
+
+void StartedProgram::ended(int waitStatus) {
+  ended_ = true;
+  status_ = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+}
+
+bool StartedProgram::running() {
+  if (ended_) return false;
+  int waitStatus = 0;
+  if (waitpid(pid_, &waitStatus, WNOHANG) == pid_) ended(waitStatus);
+  return !ended_;
+}
+
+void StartedProgram::signal(int number) {
+  if (!ended_) ::kill(pid_, number);
+}
+
+Completed StartedProgram::wait() {
+  if (!ended_) {
+    int waitStatus = 0;
+    waitpid(pid_, &waitStatus, 0);
+    ended(waitStatus);
+  }
+  return {status_, contentOf(outPath_), contentOf(errPath_)};
+}
+
+Completed runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const QTemporaryDir& directory, const std::map<std::string, std::string>& locale) {
+  return StartedProgram(program, arguments, directory, locale).wait();
 }
 
 }  // namespace desktop::testing

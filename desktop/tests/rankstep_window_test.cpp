@@ -1,15 +1,23 @@
 // rankstep's window on the off-screen platform: the form, typing into
-// Edit1, pressing Button1, and the chart in the client area.
+// Edit1, pressing Button1, the chart in the client area, and Escape during
+// a long run.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "desktop/form_window.h"
 #include "desktop/rankstep_program.h"
+#include "desktop/tests/program_run.h"
+#include "desktop/tests/window_wait.h"
+#include "platform/draw_log.h"
 
 namespace desktop {
 namespace {
@@ -17,11 +25,11 @@ namespace {
 const QColor kRedColor(255, 0, 0);
 const QColor kBlackColor(0, 0, 0);
 
-// 1251 values: two tests, at n = 1000 and 1250.
-std::string dataFile(const QTemporaryDir& directory) {
+// 1251 values by default: two tests, at n = 1000 and 1250.
+std::string dataFile(const QTemporaryDir& directory, int values = 1251) {
   const std::string path = directory.filePath("in.txt").toStdString();
   std::ofstream file(path);
-  for (int i = 1; i <= 1251; ++i) file << i * 7919 % 1009 << '\n';
+  for (int i = 1; i <= values; ++i) file << i * 7919 % 1009 << '\n';
   return path;
 }
 
@@ -43,6 +51,11 @@ class RankstepWindow : public ::testing::Test {
     QTest::keyClicks(edit1(), text);
   }
 
+  void press() {
+    QTest::mouseClick(button1(), Qt::LeftButton);
+    ASSERT_TRUE(testing::waitForRunEnd(*window_));
+  }
+
   QTemporaryDir directory_;
   rankstep::RankstepState state_;
   std::unique_ptr<FormWindow> window_;
@@ -51,7 +64,9 @@ class RankstepWindow : public ::testing::Test {
 
 TEST_F(RankstepWindow, FormAsStored) {
   EXPECT_EQ(window_->windowTitle(), "Berechnung Permuationstests in 250er Schritten");
-  EXPECT_EQ(window_->size(), QSize(692, 362)) << "700 x 389 less the frame";
+  // The client area is 700 x 389 less the frame; the window is 24 rows
+  // taller for the progress strip below it, which the drawing never reaches.
+  EXPECT_EQ(window_->size(), QSize(692, 362 + 24));
   EXPECT_EQ(window_->pos(), QPoint(203, 217));
   EXPECT_EQ(window_->image().size(), QSize(692, 362));
 
@@ -72,7 +87,7 @@ TEST_F(RankstepWindow, FormAsStored) {
 TEST_F(RankstepWindow, TypedLengthDrawsTheChartThatStaysOnTheWindow) {
   type("5");
   EXPECT_EQ(state_.vectorLengthText, "5");
-  QTest::mouseClick(button1(), Qt::LeftButton);
+  press();
   EXPECT_TRUE(messages_.empty());
 
   // For t = 5 the red line stands at x = 61 from y = 120 down to the axis.
@@ -95,19 +110,60 @@ TEST_F(RankstepWindow, TypedLengthDrawsTheChartThatStaysOnTheWindow) {
 }
 
 TEST_F(RankstepWindow, AnErrorClearsTheWindowAndShowsItsMessage) {
-  QTest::mouseClick(button1(), Qt::LeftButton);
+  press();
   ASSERT_TRUE(messages_.empty());
   type("abc");
-  QTest::mouseClick(button1(), Qt::LeftButton);
+  press();
   EXPECT_EQ(messages_, std::vector<std::string>{"'abc' ist kein gültiger Gleitkommawert."});
-  const QImage& image = window_->image();
+  const QImage image = window_->image();
   EXPECT_EQ(image.pixelColor(49, 125), image.pixelColor(0, 0)) << "the earlier chart is erased";
 
   // The window waits for the next press, which runs normally.
   type("");
-  QTest::mouseClick(button1(), Qt::LeftButton);
+  press();
   EXPECT_EQ(messages_.size(), 1u);
   EXPECT_EQ(window_->image().pixelColor(49, 125), kRedColor) << "t = 2: red line at x = 49";
+}
+
+TEST_F(RankstepWindow, EscapeDuringTheTestsKeepsTheDrawingSoFarAndTheNextRunWorks) {
+  // A million values: t = 9 takes thousands of tests, each costing at
+  // least its 9! classes, so the run is still testing when Escape comes.
+  dataFile(directory_, 1000000);
+  std::ostringstream log;
+  platform::DrawLogCanvas logCanvas(log);
+  window_->addCanvas(logCanvas);
+  const auto* bar = window_->findChild<QProgressBar*>("ProgressBar");
+  const auto* label = window_->findChild<QLabel*>("ProgressLabel");
+
+  type("9");
+  QTest::mouseClick(button1(), Qt::LeftButton);
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return label->text().startsWith("Tests ") && bar->value() > 0; }));
+  QTest::keyClick(window_.get(), Qt::Key_Escape);
+  ASSERT_TRUE(testing::waitForRunEnd(*window_));
+  EXPECT_TRUE(messages_.empty());
+
+  const auto summaries = [&log] {
+    const std::vector<std::string> lines = testing::linesOf(log.str());
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.rfind("text 50 310 Berechnungen wurden für", 0) == 0;
+    });
+  };
+  const std::vector<std::string> stopped = testing::linesOf(log.str());
+  ASSERT_FALSE(stopped.empty());
+  const std::string axisNote =
+      "text 50 260 Anzahl berücksichtigte Daten n (Start mit 1000 Daten; Datensatz x wird "
+      "jeweils um 250 Daten erweitert)";
+  EXPECT_NE(std::find(stopped.begin(), stopped.end(), axisNote), stopped.end()) << "the frame";
+  EXPECT_EQ(stopped.back().rfind("line ", 0), 0u) << "the run stopped within its chart line";
+  EXPECT_EQ(summaries(), 0);
+  for (int x = 51; x < 505; x += 50)
+    EXPECT_EQ(window_->image().pixelColor(x, 150), kBlackColor) << "the frame stays at " << x;
+
+  type("2");
+  press();
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(summaries(), 1) << "the next run completes";
 }
 
 }  // namespace

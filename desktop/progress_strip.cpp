@@ -1,0 +1,40 @@
+#include "desktop/progress_strip.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+
+#include "desktop/progress_text.h"
+
+namespace desktop {
+
+namespace {
+constexpr int kBarWidth = 200;
+}  // namespace
+
+ProgressStrip::ProgressStrip(QWidget* parent)
+    : QWidget(parent), bar_(new QProgressBar(this)), label_(new QLabel(this)) {
+  bar_->setObjectName("ProgressBar");
+  bar_->setFixedWidth(kBarWidth);
+  // The label carries the percentage next to the steps and the time left.
+  bar_->setTextVisible(false);
+  label_->setObjectName("ProgressLabel");
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(8, 3, 8, 3);
+  layout->addWidget(bar_);
+  layout->addWidget(label_, 1);
+}
+
+void ProgressStrip::display(const ProgressSnapshot& snapshot) {
+  const int permille = progressPermille(snapshot);
+  if (permille < 0) {
+    bar_->setRange(0, 0);  // a phase of unknown length: the bar runs to and fro
+  } else {
+    bar_->setRange(0, 1000);
+    bar_->setValue(permille);
+  }
+  const QString text = QString::fromStdString(progressLabel(snapshot));
+  if (label_->text() != text) label_->setText(text);
+}
+
+}  // namespace desktop

@@ -1,0 +1,145 @@
+"""The real windows under a real X server (Xvfb): typing into the fields and
+pressing "Berechnen" with xdotool, the screenshot shows the chart and
+out.txt grows; an invalid field text brings up the message box, whose
+German message the program also writes to standard error."""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+
+import harness
+from harness import ProgramTest
+from png import read_png
+
+TOOLS = ("Xvfb", "xdotool", "import")
+
+
+def wait_for(condition, timeout=60, step=0.05):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    return None
+
+
+@unittest.skipUnless(all(shutil.which(t) for t in TOOLS), "needs Xvfb, xdotool, imagemagick")
+class RealWindows(ProgramTest):
+    @classmethod
+    def setUpClass(cls):
+        read_end, write_end = os.pipe()
+        cls.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                       "1280x1024x24", "-nolisten", "tcp"],
+                                      pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            cls.display = ":" + f.readline().strip()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.terminate()
+        cls.server.wait()
+
+    def x(self, *command, check=True):
+        return subprocess.run(command, env={**harness.environment(), "DISPLAY": self.display},
+                              capture_output=True, text=True, check=check)
+
+    def open(self, program, title):
+        self.process = harness.start(program, [], self.dir, env={"DISPLAY": self.display},
+                                     stderr=self.path("stderr.txt"))
+        found = wait_for(lambda: self.x("xdotool", "search", "--onlyvisible", "--name", title,
+                                        check=False).stdout.split())
+        self.assertTrue(found, f"no window named {title}")
+        self.window = found[0]
+        time.sleep(0.3)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=30)
+
+    def click(self, x, y):
+        self.x("xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1")
+
+    def type_into(self, x, y, text):
+        """Clicks into a field and replaces its text with keystrokes (the
+        keys go to the window under the pointer)."""
+        self.click(x, y)
+        self.x("xdotool", "key", "ctrl+a", "BackSpace")
+        if text:
+            self.x("xdotool", "type", "--delay", "20", text)
+
+    def screenshot(self):
+        path = self.path("shot.png")
+        self.x("import", "-window", self.window, "-depth", "8", "PNG24:" + path)
+        return read_png(path)
+
+    def message_box(self, message):
+        """Waits for the message box, checks that it shows something and
+        that the program reported `message`, and closes the box with OK."""
+        boxes = wait_for(lambda: self.x("xdotool", "search", "--onlyvisible", "--name",
+                                        "^(gasrun|rankstep)$", check=False).stdout.split(), timeout=30)
+        self.assertTrue(boxes, "no message box")
+        box = boxes[0]
+        path = self.path("box.png")
+        self.x("import", "-window", box, "-depth", "8", "PNG24:" + path)
+        width, height, pixel = read_png(path)
+        colours = {pixel(x, y) for x in range(0, width, 3) for y in range(0, height, 3)}
+        self.assertGreater(len(colours), 3, "an empty box")
+        reported = wait_for(lambda: message in harness.read(self.path("stderr.txt")), timeout=10)
+        self.assertTrue(reported, harness.read(self.path("stderr.txt")))
+        self.x("xdotool", "key", "Return")
+        self.assertTrue(wait_for(lambda: not self.x("xdotool", "search", "--onlyvisible", "--name",
+                                                    "^(gasrun|rankstep)$", check=False).stdout.split()),
+                        "the box did not close")
+
+    def test_gasrun(self):
+        title = "Vorliegen"
+        self.open("gasrun", title)
+        out = self.path("out.txt")
+        self.assertEqual(os.path.getsize(out), 0, "out.txt is created empty at start")
+        self.type_into(80, 154, "3000")      # Edit2: the number of events
+        self.click(690, 24)                  # Button1
+        self.assertTrue(wait_for(lambda: os.path.getsize(out) > 0), "out.txt did not grow")
+        time.sleep(1.0)
+        width, height, pixel = self.screenshot()
+        chart = [pixel(x, y) for x in range(246, 645, 3) for y in range(60, 260, 3)]
+        self.assertGreater(sum(p == (255, 0, 0) for p in chart), 30, "no red kernel curve")
+        self.assertGreater(sum(p == (0, 0, 0) for p in chart), 30, "no black density curve")
+        self.assertEqual(pixel(400, 430), (0, 0, 0), "no test panel")
+        grown = os.path.getsize(out)
+        self.assertEqual(grown % 25, 0)
+        self.assertTrue(1800 < grown // 25 < 2600, "about 73 % of the typed 3000 events are collisions")
+
+        self.type_into(80, 90, "abc")         # Edit1: the temperature
+        self.click(690, 24)
+        self.message_box("'abc' ist kein gültiger Gleitkommawert.")
+        self.assertEqual(os.path.getsize(out), grown, "a failed run appends nothing")
+        self.close()
+
+    def test_rankstep(self):
+        with open(self.path("in.txt"), "w") as f:
+            f.writelines(f"{(i * 7919) % 1009}\n" for i in range(1, 3000))
+        title = "Berechnung Permuationstests"
+        self.open("rankstep", title)
+        self.type_into(36, 18, "3")           # Edit1: t
+        self.click(616, 20)                   # Button1
+        time.sleep(1.5)
+        width, height, pixel = self.screenshot()
+        self.assertEqual(pixel(49, 125), (255, 0, 0), "the red line of t = 3 at x = 49")
+        self.assertEqual(pixel(300, 150), (0, 0, 0), "the band's upper line")
+        summary = [pixel(x, y) for x in range(50, 450, 2) for y in range(310, 338)]
+        self.assertGreater(sum(p == (255, 0, 0) for p in summary), 50, "no red summary")
+
+        self.type_into(36, 18, "12")
+        self.click(616, 20)
+        self.message_box("Die Teilvektorlänge t muss zwischen 2 und 9 liegen.")
+        self.close()
+
+
+if __name__ == "__main__":
+    unittest.main(argv=harness.configure(sys.argv))
