@@ -119,8 +119,10 @@ class Durability(ProgramTest):
                         self.dir)
         deadline = time.time() + 120
         out = self.path("out.txt")
-        while not (os.path.exists(out) and os.path.getsize(out) > 0) and time.time() < deadline:
-            time.sleep(0.01)
+        # Kill it while the second run simulates: right after the first run's
+        # series is complete in the file.
+        while not (os.path.exists(out) and os.path.getsize(out) >= len(first)) and time.time() < deadline:
+            time.sleep(0.002)
         self.assertEqual(os.path.getsize(self.path("out.txt")), len(first), "the first run is complete")
         process.send_signal(signal.SIGKILL)
         process.wait()

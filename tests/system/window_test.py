@@ -54,7 +54,8 @@ class RealWindows(ProgramTest):
                                      stderr=self.path("stderr.txt"))
         found = wait_for(lambda: self.x("xdotool", "search", "--onlyvisible", "--name", title,
                                         check=False).stdout.split())
-        self.assertTrue(found, f"no window named {title}")
+        self.assertTrue(found, f"no window named {title}; exit status {self.process.poll()}, "
+                               f"standard error: {harness.read(self.path('stderr.txt'))!r}")
         self.window = found[0]
         time.sleep(0.3)
 
