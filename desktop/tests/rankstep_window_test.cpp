@@ -29,7 +29,7 @@ const QColor kBlackColor(0, 0, 0);
 std::string dataFile(const QTemporaryDir& directory, int values = 1251) {
   const std::string path = directory.filePath("in.txt").toStdString();
   std::ofstream file(path);
-  for (int i = 1; i <= values; ++i) file << i * 7919 % 1009 << '\n';
+  for (long long i = 1; i <= values; ++i) file << i * 7919 % 1009 << '\n';
   return path;
 }
 
