@@ -39,7 +39,9 @@ void BM_SetUp(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_TEMPLATE(BM_Events, gasrun::ReferenceEngine)->Arg(20000)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK_TEMPLATE(BM_Events, gasrun::FastEngine)->Arg(20000)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_TEMPLATE(BM_Events, gasrun::ReferenceEngine)
+    ->Arg(10000)->Arg(20000)->Arg(100000)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_TEMPLATE(BM_Events, gasrun::FastEngine)
+    ->Arg(10000)->Arg(20000)->Arg(100000)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_SetUp)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

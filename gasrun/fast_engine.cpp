@@ -130,27 +130,6 @@ __attribute__((target_clones("avx2", "default"))) void screenPairs(
   }
 }
 
-// The first index j >= from (up to n) whose partner is a or b, or n + 1.
-typedef std::int32_t IndexLanes __attribute__((vector_size(32), aligned(4)));
-
-__attribute__((target_clones("avx2", "default"))) std::int32_t firstNaming(
-    const std::int32_t* partner, std::int32_t from, std::int32_t n, std::int32_t a, std::int32_t b) {
-  std::int32_t j = from;
-  const IndexLanes va = IndexLanes{} + a, vb = IndexLanes{} + b;
-  for (; j + 8 <= n + 1; j += 8) {
-    const IndexLanes p = *reinterpret_cast<const IndexLanes*>(partner + j);
-    const IndexLanes hit = (p == va) | (p == vb);
-    bool any = false;
-    for (int k = 0; k < 8; ++k) any |= hit[k] != 0;
-    if (!any) continue;
-    for (int k = 0; k < 8; ++k)
-      if (hit[k]) return j + k;
-  }
-  for (; j <= n; ++j)
-    if (partner[j] == a || partner[j] == b) return j;
-  return n + 1;
-}
-
 }  // namespace
 
 void FastEngine::setUp(long double temperature, platform::UniformGenerator& random) {
@@ -166,6 +145,7 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
   for (auto* v : {&x_, &y_, &vx_, &vy_, &eventTime_, &radius_, &mass_}) v->assign(n, 0.0L);
   for (auto* v : {&xd_, &yd_, &vxd_, &vyd_, &eventTimeD_, &radiusD_}) v->assign(n, 0.0);
   partner_.assign(n, 0);
+  namedBy_.assign(n, {});
   active_.assign(n, 1);
   courses_.assign(n, {});
   courseListsOn_ = false;
@@ -180,7 +160,7 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
     y_[j] = q.position[1];
     radius_[j] = q.radius;
     mass_[j] = q.mass;
-    partner_[j] = q.partner;
+    setPartner(j, q.partner);
     active_[j] = q.active;
     xd_[j] = static_cast<double>(x_[j]);
     yd_[j] = static_cast<double>(y_[j]);
@@ -265,6 +245,25 @@ void FastEngine::advanceAll(long double dt) {
   distance_ += std::fabs(dtd) * speedMax_;
   // Going back in time undoes the growth of B that the course lists rely on.
   if (dt < 0 && courseListsOn_) rebuildAllCourses();
+}
+
+void FastEngine::setPartner(Index j, Index k) {
+  const Index old = partner_[j];
+  if (old == k) return;
+  if (old != 0) {
+    std::vector<Index>& list = namedBy_[old];
+    list.erase(std::find(list.begin(), list.end(), j));
+  }
+  if (k != 0) namedBy_[k].push_back(j);
+  partner_[j] = k;
+}
+
+FastEngine::Index FastEngine::nextNaming(Index after, Index a, Index b) const {
+  Index next = 0;
+  for (const Index k : {a, b})
+    for (const Index j : namedBy_[k])
+      if (j > after && (next == 0 || j < next)) next = j;
+  return next;
 }
 
 void FastEngine::setEventTime(Index j, long double t) {
@@ -394,7 +393,7 @@ void FastEngine::rebuildAllCourses() {
 void FastEngine::predictEvent(Index i) {
   bringUpToDate(i);
   const long double tw = wallTime(i);
-  partner_[i] = 0;
+  setPartner(i, 0);
   setEventTime(i, tw);
   long double best = tw;
   Index bestIndex = 0;
@@ -421,11 +420,11 @@ void FastEngine::predictEvent(Index i) {
     }
   }
   if (bestIndex > 0) {
-    partner_[i] = bestIndex;
+    setPartner(i, bestIndex);
     setEventTime(i, best);
     const Index k = bestIndex;  // up to date: it was computed above
     if (best < eventTime_[k]) {
-      partner_[k] = i;
+      setPartner(k, i);
       setEventTime(k, best);
     }
   }
@@ -498,9 +497,7 @@ void FastEngine::reflectAtWall(Index i) {
   predictEvent(i);
   // Each partner is read at its particle's turn: a prediction made in this
   // loop can claim a later particle, which then no longer names i.
-  for (Index j = firstNaming(partner_.data(), 1, particleCount, i, i); j <= particleCount;
-       j = firstNaming(partner_.data(), j + 1, particleCount, i, i))
-    predictEvent(j);
+  for (Index j = nextNaming(0, i, i); j != 0; j = nextNaming(j, i, i)) predictEvent(j);
 }
 
 void FastEngine::collidePair(Index a, Index b) {
@@ -524,9 +521,9 @@ void FastEngine::collidePair(Index a, Index b) {
     rebuildCourse(a);
     rebuildCourse(b);
   }
-  for (Index j = firstNaming(partner_.data(), 1, particleCount, a, b); j <= particleCount;
-       j = firstNaming(partner_.data(), j + 1, particleCount, a, b))
-    predictEvent(j);
+  // As above; a prediction in this loop can also make a later particle name
+  // a or b, and that particle is then predicted in its turn.
+  for (Index j = nextNaming(0, a, b); j != 0; j = nextNaming(j, a, b)) predictEvent(j);
   repredictPair(a, b);
 }
 

@@ -46,6 +46,9 @@ class FastEngine : public GasEngine {
   void synchronizeAll();
   void advanceAll(long double dt);
   void setEventTime(Index j, long double t);
+  void setPartner(Index j, Index k);
+  // The lowest particle after `after` whose partner is a or b, or 0.
+  Index nextNaming(Index after, Index a, Index b) const;
   void setVelocity(Index j, long double vx, long double vy);
 
   long double wallTime(Index i) const;
@@ -70,6 +73,7 @@ class FastEngine : public GasEngine {
   // Exact state, current as of syncStep_[j].
   std::vector<long double> x_, y_, vx_, vy_, eventTime_, radius_, mass_;
   std::vector<Index> partner_;
+  std::vector<std::vector<Index>> namedBy_;  // namedBy_[k]: the particles whose partner is k
   std::vector<unsigned char> active_;
   std::vector<std::int64_t> syncStep_;
 

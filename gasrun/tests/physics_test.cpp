@@ -21,7 +21,22 @@ long double kineticEnergy(const GasEngine& gas) {
   return e;
 }
 
+// The smallest distance between two centres over the sum of their radii.
+long double closestApproach(const GasEngine& gas) {
+  long double closest = 1e300L;
+  for (std::int32_t i = 1; i <= particleCount; ++i) {
+    const tParticle a = gas.particle(i);
+    for (std::int32_t j = 1; j < i; ++j) {
+      const tParticle b = gas.particle(j);
+      const long double dx = a.position[0] - b.position[0], dy = a.position[1] - b.position[1];
+      closest = std::min(closest, std::sqrt(dx * dx + dy * dy) / (a.radius + b.radius));
+    }
+  }
+  return closest;
+}
+
 struct RunFigures {
+  long double closestAfter = 0;
   long double energyBefore = 0, energyAfter = 0;
   long double totalTime = 0;  // up to the last collision
   std::int32_t collisions = 0;
@@ -46,6 +61,7 @@ RunFigures simulateEvents(long double temperature, std::int32_t events, std::uin
     }
   }
   f.energyAfter = kineticEnergy(*gas);
+  f.closestAfter = closestApproach(*gas);
   return f;
 }
 
@@ -112,6 +128,8 @@ TEST(InitialState, Invariants) {
 TEST(Physics, EnergyRateAndShareAt300Kelvin) {
   const RunFigures f = simulateEvents(300.0L, 100000, 7);
   EXPECT_NEAR(static_cast<double>((f.energyAfter - f.energyBefore) / f.energyBefore), 0.0, 1e-12);
+  // No collision was missed: no two disks overlap (beyond rounding).
+  EXPECT_GT(f.closestAfter, 1.0L - 1e-9L);
   const Theory theory = theoryFor(f.energyBefore);
   const double rate = static_cast<double>(f.collisions / f.totalTime);
   EXPECT_NEAR(rate / theory.collisionRate, 1.0, 0.03);

@@ -1,0 +1,63 @@
+// Long comparison of the two engines, bit for bit:
+//   engine_compare FIRST_SEED SEEDS EVENTS [TEMPERATURE]
+// For each seed, both engines draw the same gas and process EVENTS events
+// in lockstep; every event's time step and kind, and at the end every
+// particle, must agree to the last bit. Prints one line per seed; the exit
+// status is 1 at the first difference.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "gasrun/fast_engine.h"
+#include "gasrun/gas_constants.h"
+#include "gasrun/reference_engine.h"
+
+namespace {
+
+bool sameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+bool sameParticles(const gasrun::GasEngine& a, const gasrun::GasEngine& b) {
+  for (std::int32_t i = 1; i <= gasrun::particleCount; ++i) {
+    const gasrun::tParticle p = a.particle(i), q = b.particle(i);
+    if (!sameBits(p.position[0], q.position[0]) || !sameBits(p.position[1], q.position[1]) ||
+        !sameBits(p.velocity[0], q.velocity[0]) || !sameBits(p.velocity[1], q.velocity[1]) ||
+        !sameBits(p.eventTime, q.eventTime) || p.partner != q.partner)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: engine_compare FIRST_SEED SEEDS EVENTS [TEMPERATURE]\n");
+    return 2;
+  }
+  const std::uint64_t first = std::strtoull(argv[1], nullptr, 10);
+  const int seeds = std::atoi(argv[2]);
+  const std::int32_t events = std::atoi(argv[3]);
+  const long double temperature = argc > 4 ? std::strtold(argv[4], nullptr) : 300.0L;
+  for (std::uint64_t seed = first; seed < first + static_cast<std::uint64_t>(seeds); ++seed) {
+    gasrun::FastEngine fast;
+    gasrun::ReferenceEngine reference;
+    platform::UniformGenerator a(seed), b(seed);
+    fast.setUp(temperature, a);
+    reference.setUp(temperature, b);
+    std::int32_t collisions = 0;
+    for (std::int32_t n = 1; n <= events; ++n) {
+      const gasrun::tEventEntry f = fast.eventStep(), r = reference.eventStep();
+      if (!sameBits(f.timeStep(), r.timeStep()) || f.kind() != r.kind()) {
+        std::printf("seed %llu: event %d differs\n", static_cast<unsigned long long>(seed), n);
+        return 1;
+      }
+      collisions += f.kind() == gasrun::collisionKind;
+    }
+    const bool same = sameParticles(fast, reference);
+    std::printf("seed %llu: %d events (%d collisions) identical, particles %s\n",
+                static_cast<unsigned long long>(seed), events, collisions, same ? "identical" : "DIFFER");
+    std::fflush(stdout);
+    if (!same) return 1;
+  }
+  return 0;
+}

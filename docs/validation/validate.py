@@ -1,0 +1,236 @@
+#!/usr/bin/python3
+"""Measures what the programs find and writes docs/validation.md with every
+number and figure, all from the programs' own runs (gasrun and rankstep
+headless, and tools/gas_energy for the conservation laws).
+
+Run it through scripts/validate.sh, which builds the programs first."""
+
+import argparse
+import json
+import math
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BIN = os.path.join(ROOT, "build", "bin")
+IMAGES = os.path.join(ROOT, "docs", "images")
+DOC = os.path.join(ROOT, "docs", "validation.md")
+
+# The gas, as the program builds it.
+N = 2000
+R = 1.0
+BOLTZMANN = 1.380662e-23
+MASS = 39.95 / 6.02e26
+RADIUS = math.sqrt(math.pi * R * R / 500.0 / N / 2 / math.sqrt(3.0))
+QUANTILES = {2: (0.001, 5.024), 3: (0.831, 12.832), 4: (11.689, 38.076), 5: (90.7, 151.084),
+             6: (646.588, 795.2), 7: (4842.241, 5235.759), 8: (39762.433, 40875.567)}
+
+
+def say(*parts):
+    print(*parts, flush=True)
+
+
+def environment():
+    env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_NUMERIC", "LANG")}
+    env["LC_ALL"] = "C"
+    return env
+
+
+def run(program, arguments, cwd):
+    done = subprocess.run([os.path.join(BIN, program), *arguments], cwd=cwd, env=environment(),
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit(f"{program} {' '.join(arguments)} failed: {done.stderr}")
+    return done
+
+
+def gasrun(cwd, events, seed, temperature=300, png=None):
+    arguments = ["--headless", "--quiet", "--events", str(events), "--seed", str(seed),
+                 "--temperature", str(temperature), "--report", "report.json"]
+    if png:
+        arguments += ["--png", png]
+    run("gasrun", arguments, cwd)
+    with open(os.path.join(cwd, "report.json")) as f:
+        return json.load(f)
+
+
+def rankstep(cwd, t, png=None):
+    arguments = ["--headless", "--quiet", "--t", str(t), "--report", "report.json"]
+    if png:
+        arguments += ["--png", png]
+    run("rankstep", arguments, cwd)
+    with open(os.path.join(cwd, "report.json")) as f:
+        return json.load(f)
+
+
+def kinetic_temperature(seed, temperature):
+    out = run("gas_energy", [str(seed), "0", "1", str(temperature)], ROOT).stdout
+    return float(out.split("\n")[0].split()[1])
+
+
+def theory(kinetic_t):
+    """Total collision rate and wall rate of a dilute 2D hard-disk gas."""
+    n = N / (math.pi * R * R)
+    d = 2 * RADIUS
+    kt = BOLTZMANN * kinetic_t
+    collisions = N / 2 * n * 2 * d * math.sqrt(math.pi * kt / MASS)
+    wall = 2 * math.pi * R * n * math.sqrt(kt / (2 * math.pi * MASS))
+    return collisions, wall
+
+
+def energy_section(events):
+    say(f"energy: {events} events at 300 K")
+    out = run("gas_energy", ["1", str(events), "10", "300"], ROOT).stdout.split("\n")
+    rows = [line.split() for line in out[2:] if line and not line.startswith("simulated")]
+    table = ["| events | relative change of the kinetic energy | total momentum / sum of momenta | closest centres / (r_i + r_j) |",
+             "|---:|---:|---:|---:|"]
+    for e, de, p, c in rows:
+        table.append(f"| {int(e):,} | {float(de):.2e} | {float(p):.2e} | {float(c):.6f} |")
+        say(f"  {e}: energy {de}, momentum {p}, closest {c}")
+    worst = max(abs(float(r[1])) for r in rows)
+    closest = min(float(r[3]) for r in rows)
+    return "\n".join(table), worst, closest
+
+
+def rate_section(work, events, seeds):
+    say(f"collision rates: {seeds} seeds x {events} events at 100, 300, 1000 K")
+    rows, points = [], []
+    for temperature in (100, 300, 1000):
+        for seed in range(1, seeds + 1):
+            report = gasrun(work, events, seed, temperature)
+            kt = kinetic_temperature(seed, temperature)
+            rate = float(report["lambda"])
+            collisions, wall = theory(kt)
+            share = report["collisions"] / report["eventCount"]
+            share_theory = collisions / (collisions + wall)
+            rows.append((temperature, seed, kt, rate, collisions, share, share_theory))
+            points.append((math.sqrt(kt), rate))
+            say(f"  {temperature} K seed {seed}: T_kin {kt:.2f}, rate {rate:.5e}, theory {collisions:.5e}, "
+                f"ratio {rate / collisions:.4f}, share {share:.4f} ({share_theory:.4f})")
+    table = ["| T set (K) | seed | T of the drawn gas (K) | rate λ̂ (1/s) | kinetic theory (1/s) | ratio | collision share | theory |",
+             "|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    for t, s, kt, rate, th, share, sth in rows:
+        table.append(f"| {t} | {s} | {kt:.1f} | {rate:.4e} | {th:.4e} | {rate / th:.4f} | {share:.4f} | {sth:.4f} |")
+    ratios = [r[3] / r[4] for r in rows]
+    shares = [r[5] for r in rows]
+
+    xs = [math.sqrt(t) for t in range(50, 1101, 10)]
+    fig, ax = plt.subplots(figsize=(6.4, 4.2), dpi=100)
+    ax.plot(xs, [theory(x * x)[0] for x in xs], color="black", label="kinetic theory")
+    ax.plot([p[0] for p in points], [p[1] for p in points], "o", color="red", label="gasrun, rate estimate")
+    ax.set_xlabel("square root of the kinetic temperature (K^1/2)")
+    ax.set_ylabel("collisions per second")
+    ax.legend()
+    ax.grid(alpha=0.3)
+    fig.tight_layout()
+    fig.savefig(os.path.join(IMAGES, "rate_vs_sqrt_temperature.png"))
+    plt.close(fig)
+    return "\n".join(table), min(ratios), max(ratios), sum(shares) / len(shares)
+
+
+def panel_section(work, events, seeds, long_series):
+    say(f"test panel: {seeds} seeds x {events} events")
+    statistics = {t: [] for t in range(2, 8)}
+    with open(long_series, "wb") as series:
+        for seed in range(1, seeds + 1):
+            png = os.path.join(IMAGES, "gasrun.png") if seed == 1 else None
+            started = time.time()
+            report = gasrun(work, events, seed, png=png)
+            for test in report["tests"]:
+                statistics[test["t"]].append(float(test["statistic"]))
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                series.write(f.read())
+            say(f"  seed {seed}: K {report['collisions']}, tests up to t = {report['tests'][-1]['t']}, "
+                f"{time.time() - started:.1f} s")
+    table = ["| t | classes t! | runs | mean statistic | degrees of freedom t!-1 | outside the band | share outside |",
+             "|---:|---:|---:|---:|---:|---:|---:|"]
+    summary = {}
+    for t, values in statistics.items():
+        low, high = QUANTILES[t]
+        outside = sum(1 for s in values if s < low or s > high)
+        mean = sum(values) / len(values) if values else float("nan")
+        summary[t] = (len(values), outside)
+        table.append(f"| {t} | {math.factorial(t)} | {len(values)} | {mean:.2f} | {math.factorial(t) - 1} | "
+                     f"{outside} | {outside / len(values):.0%} |")
+        say(f"  t = {t}: mean {mean:.2f} (df {math.factorial(t) - 1}), outside {outside} of {len(values)}")
+    total = sum(v[0] for v in summary.values())
+    outside = sum(v[1] for v in summary.values())
+    return "\n".join(table), total, outside
+
+
+def rankstep_section(work, long_series):
+    say("rankstep on the concatenated interval series")
+    shutil.copy(long_series, os.path.join(work, "in.txt"))
+    results = {}
+    for t in (2, 3, 5):
+        png = os.path.join(IMAGES, "rankstep.png") if t == 3 else None
+        report = rankstep(work, t, png)
+        results[t] = report
+        say(f"  t = {t}: {report['valueCount']} values, {report['testCount']} tests, "
+            f"{report['outsideCount']} outside, share {report['shareText']}")
+
+    # A deliberately dependent series: moving sums of two exponential values,
+    # x_i = e_i + e_(i+1), identically distributed but not independent.
+    say("rankstep on a dependent series")
+    rng = random.Random(1)
+    e = [rng.expovariate(1.0) for _ in range(200_001)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        for i in range(200_000):
+            f.write(f" {e[i] + e[i + 1]:.14E}\n")
+    dependent = rankstep(work, 3, os.path.join(IMAGES, "rankstep_dependent.png"))
+    say(f"  t = 3: {dependent['testCount']} tests, {dependent['outsideCount']} outside, "
+        f"share {dependent['shareText']}")
+    return results, dependent
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--seeds", type=int, default=20, help="runs of the test-panel survey")
+    parser.add_argument("--events", type=int, default=300_000, help="events of each survey run")
+    parser.add_argument("--energy-events", type=int, default=2_000_000)
+    parser.add_argument("--rate-events", type=int, default=200_000)
+    args = parser.parse_args()
+    os.makedirs(IMAGES, exist_ok=True)
+    started = time.time()
+    with tempfile.TemporaryDirectory() as work:
+        long_series = os.path.join(work, "series.txt")
+        energy_table, worst_energy, closest = energy_section(args.energy_events)
+        rate_table, low_ratio, high_ratio, mean_share = rate_section(work, args.rate_events, 3)
+        panel_table, panel_tests, panel_outside = panel_section(work, args.events, args.seeds, long_series)
+        ranks, dependent = rankstep_section(work, long_series)
+    minutes = (time.time() - started) / 60
+    say(f"done in {minutes:.1f} minutes")
+
+    rank_rows = ["| t | values | tests | outside | share outside |", "|---:|---:|---:|---:|---:|"]
+    for t, r in ranks.items():
+        rank_rows.append(f"| {t} | {r['valueCount']:,} | {r['testCount']:,} | {r['outsideCount']:,} | {r['shareText']} |")
+
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "template.md")) as f:
+        template = f.read()
+    text = template.format(
+        seeds=args.seeds, events=f"{args.events:,}", energy_events=f"{args.energy_events:,}",
+        rate_events=f"{args.rate_events:,}", energy_table=energy_table, worst_energy=f"{worst_energy:.1e}",
+        closest=f"{closest:.6f}", rate_table=rate_table, low_ratio=f"{low_ratio:.3f}",
+        high_ratio=f"{high_ratio:.3f}", mean_share=f"{mean_share:.4f}", panel_table=panel_table,
+        panel_tests=panel_tests, panel_outside=panel_outside,
+        panel_share=f"{panel_outside / panel_tests:.1%}", rank_table="\n".join(rank_rows),
+        series_values=f"{ranks[3]['valueCount']:,}", dependent_tests=f"{dependent['testCount']:,}",
+        dependent_outside=f"{dependent['outsideCount']:,}", dependent_share=dependent["shareText"],
+        minutes=f"{minutes:.1f}")
+    with open(DOC, "w") as f:
+        f.write(text)
+    say(f"wrote {DOC}")
+
+
+if __name__ == "__main__":
+    main()
