@@ -6,6 +6,9 @@
 #include <limits>
 #include <random>
 
+#include "platform/floating_point.h"
+#include "platform/user_error.h"
+
 namespace gasrun {
 namespace {
 
@@ -28,6 +31,28 @@ TEST(Estimates, WorkedExamples) {
   EXPECT_EQ(maxInterval(one, 1), d);
   EXPECT_NEAR(static_cast<double>(KernelDensity(one, 1).bandwidth() / d), 1.0, 1e-18);
   EXPECT_NEAR(static_cast<double>(kernelDensity(one, 1, 0) / normalDensity(0, d, d)), 1.0, 1e-17);
+}
+
+// The rate of a series without collisions is 0/0, of one whose intervals
+// are all 0 it is 1/0; the run reports both with their messages.
+TEST(Estimates, RateFailuresRaiseTheirMessages) {
+  struct Case {
+    extendedvektor series;
+    std::int32_t K;
+    const char* message;
+  };
+  const Case cases[] = {{{0.0L}, 0, "Ungültige Gleitkommaoperation"},
+                        {{0.0L, 0.0L, 0.0L}, 2, "Gleitkommadivision durch Null"}};
+  for (const auto& c : cases) {
+    platform::clearFloatingPointFlags();
+    estimateLambda(c.series, c.K);
+    try {
+      platform::checkFloatingPoint();
+      ADD_FAILURE() << c.message;
+    } catch (const platform::UserError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
 }
 
 TEST(Estimates, OnlyAStrictlyGreaterValueReplacesTheMaximum) {
