@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <algorithm>
+#include <cfenv>
 #include <iostream>
 #include <map>
 #include <system_error>
@@ -170,6 +171,10 @@ void FormWindow::startRun(std::function<void()> handler) {
   progressTimer_.start();
   try {
     worker_ = std::thread([this, handler = std::move(handler)] {
+      // The calculation assumes the default floating-point environment
+      // (round to nearest, 64-bit mantissa, exceptions masked), whatever
+      // the GUI thread's may be.
+      std::fesetenv(FE_DFL_ENV);
       outcome_ = guardRun(handler);
       QMetaObject::invokeMethod(this, [this] { finishRun(); }, Qt::QueuedConnection);
     });

@@ -48,6 +48,10 @@ int cannotWrite(ProgramKind kind, const std::string& path) {
 
 int runHeadless(ProgramKind kind, const FormDescription& form, const HeadlessOptions& options,
                 const HeadlessProgram& program) {
+  // Ctrl-C is watched from the start to the last output written, so that it
+  // never ends the program half-way through writing a file.
+  const InterruptWatch watch;
+
   // Open every output first, so that a path that cannot be written fails
   // before the work.
   std::ofstream drawLogFile;
@@ -85,33 +89,32 @@ int runHeadless(ProgramKind kind, const FormDescription& form, const HeadlessOpt
 
   RunOutcome outcome;
   double seconds = 0;
-  bool interrupted = false;
-  {
-    const InterruptWatch watch;
-    for (int run = 0; run < options.runs; ++run) {
-      if (InterruptWatch::interrupted()) {
-        outcome = {RunOutcome::Ending::cancelled, {}};
-        break;
-      }
-      const auto start = std::chrono::steady_clock::now();
-      outcome = guardRun([&] { program.press(run, canvas, context); });
-      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (bar) {
-        if (outcome.ending == RunOutcome::Ending::cancelled)
-          bar->erase();
-        else
-          bar->finish();
-      }
-      if (outcome.ending != RunOutcome::Ending::completed) break;
+  int completedRuns = 0;
+  for (int run = 0; run < options.runs; ++run) {
+    if (InterruptWatch::interrupted()) {
+      outcome = {RunOutcome::Ending::cancelled, {}};
+      break;
     }
-    interrupted = InterruptWatch::interrupted();
+    const auto start = std::chrono::steady_clock::now();
+    outcome = guardRun([&] { program.press(run, canvas, context); });
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (bar) {
+      if (outcome.ending == RunOutcome::Ending::cancelled)
+        bar->erase();
+      else
+        bar->finish();
+    }
+    if (outcome.ending != RunOutcome::Ending::completed) break;
+    ++completedRuns;
   }
   int status = 0;
   if (outcome.failed()) {
     if (drawLog) drawLog->message(outcome.message);
     std::cerr << outcome.message << '\n';
     status = 1;
-  } else if (interrupted) {
+  } else if (completedRuns < options.runs) {
+    // Ctrl-C stopped a run or the runs still to come; a Ctrl-C after the
+    // last run's work is done changes nothing.
     status = kInterruptedStatus;
   }
 

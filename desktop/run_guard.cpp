@@ -15,7 +15,8 @@ RunOutcome failure(std::string_view message) {
 }
 }  // namespace
 
-RunOutcome guardRun(const std::function<void()>& handler) {
+namespace {
+RunOutcome outcomeOf(const std::function<void()>& handler) {
   try {
     handler();
     return {};
@@ -33,6 +34,23 @@ RunOutcome guardRun(const std::function<void()>& handler) {
     return failure(std::string("Unerwarteter Fehler: ") + error.what());
   } catch (...) {
     return failure("Unerwarteter Fehler");
+  }
+}
+}  // namespace
+
+RunOutcome guardRun(const std::function<void()>& handler) {
+  try {
+    return outcomeOf(handler);
+  } catch (...) {
+    // Building the message itself ran out of memory: a message short enough
+    // for the string's own buffer (15 characters) needs no allocation.
+    RunOutcome outcome;
+    outcome.ending = RunOutcome::Ending::failed;
+    try {
+      outcome.message = "Kein Speicher.";
+    } catch (...) {
+    }
+    return outcome;
   }
 }
 

@@ -35,10 +35,11 @@ void button1Click(GasrunState& state, platform::Canvas& canvas, platform::Interv
 
     // Steps 3 to 8: a new gas, N events, the interval series.
     SimulationSettings settings;
-    settings.seed = environment.seed;
+    settings.seed = environment.seed ? *environment.seed : platform::UniformGenerator::clockSeed();
     settings.engine = environment.engine;
     settings.observer = &observer;
-    result.seed = simulate(state, random, settings);
+    result.seed = settings.seed;
+    simulate(state, random, settings);
     result.simulationSeconds = secondsSince(start);
     const auto statisticsStart = Clock::now();
     const std::int32_t K = collisionCount(state);
@@ -71,6 +72,10 @@ void button1Click(GasrunState& state, platform::Canvas& canvas, platform::Interv
   } catch (const platform::UserError& e) {
     result.error = e.what();
     result.totalSeconds = secondsSince(start);
+    throw;
+  } catch (const platform::RunCancelled&) {
+    result.totalSeconds = secondsSince(start);
+    if (result.simulationSeconds == 0) result.simulationSeconds = result.totalSeconds;
     throw;
   }
   result.totalSeconds = secondsSince(start);
