@@ -17,6 +17,12 @@ namespace {
 // far the double copies can drift from the exact values.
 constexpr std::int64_t kWindow = 1024;
 
+// The range of speeds (m/s) the double copies and screens are proven for;
+// with the wall times they imply, every copy stays far inside the double
+// range. At room temperature speeds are about 1e2 to 1e3.
+constexpr long double kSlowest = 1e-30L;
+constexpr long double kFastest = 1e30L;
+
 // Unit roundoff of double.
 constexpr double kU = 0x1p-53;
 
@@ -133,7 +139,27 @@ __attribute__((target_clones("avx2", "default"))) void screenPairs(
 }  // namespace
 
 void FastEngine::setUp(long double temperature, platform::UniformGenerator& random) {
-  load(drawInitialGas(temperature, random));
+  start(drawInitialGas(temperature, random));
+}
+
+void FastEngine::start(std::vector<tParticle> particles) {
+  // The double copies and screens must stay far inside the double range:
+  // converting a value beyond it, or computing with the infinities it gives,
+  // would raise floating-point flags that the extended arithmetic of the
+  // reference does not raise. Speeds and times of a gas keep their scale for
+  // the whole run (the energy is conserved), so the choice is made once: a
+  // gas outside the range is simulated by the reference engine itself.
+  long double speedMax = 0;
+  for (Index j = 1; j <= particleCount; ++j)
+    for (const long double v : particles[static_cast<std::size_t>(j)].velocity)
+      speedMax = std::max(speedMax, std::fabs(v));
+  fallback_.reset();
+  if (!(speedMax >= kSlowest && speedMax <= kFastest)) {
+    fallback_ = std::make_unique<ReferenceEngine>();
+    fallback_->start(std::move(particles));
+    return;
+  }
+  load(particles);
   platform::clearFloatingPointFlags();
   rebuildAllCourses();
   for (Index j = 1; j <= particleCount; ++j) predictEvent(j);
@@ -148,6 +174,8 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
   namedBy_.assign(n, {});
   active_.assign(n, 1);
   courses_.assign(n, {});
+  courseStep_.assign(n, kStale);
+  lastNegativeStep_ = 0;
   courseListsOn_ = false;
   distance_ = 0;
   syncStep_.assign(n, 0);
@@ -173,6 +201,10 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
 }
 
 void FastEngine::release() {
+  if (fallback_) {
+    fallback_->release();
+    return;
+  }
   for (auto* v : {&x_, &y_, &vx_, &vy_, &eventTime_, &radius_, &mass_}) std::vector<long double>().swap(*v);
   for (auto* v : {&xd_, &yd_, &vxd_, &vyd_, &eventTimeD_, &radiusD_}) std::vector<double>().swap(*v);
   std::vector<long double>().swap(window_);
@@ -200,6 +232,7 @@ void FastEngine::bringUpToDate(Index j) {
 }
 
 tParticle FastEngine::particle(std::int32_t i) const {
+  if (fallback_) return fallback_->particle(i);
   tParticle q;
   long double x = x_[i], y = y_[i], t = eventTime_[i];
   for (std::int64_t s = syncStep_[i] + 1; s <= step_; ++s) {
@@ -243,8 +276,9 @@ void FastEngine::advanceAll(long double dt) {
                                        vxd_.data() + 1, vyd_.data() + 1, dtd);
   eventTimeMax_ = std::max(eventTimeMax_, largest);
   distance_ += std::fabs(dtd) * speedMax_;
-  // Going back in time undoes the growth of B that the course lists rely on.
-  if (dt < 0 && courseListsOn_) rebuildAllCourses();
+  // Going back in time undoes the growth of B that the course lists rely on:
+  // every list built before this step is stale from now on.
+  if (dt < 0) lastNegativeStep_ = step_;
 }
 
 void FastEngine::setPartner(Index j, Index k) {
@@ -337,6 +371,7 @@ long double FastEngine::pairTime(Index a, Index b) const {
 namespace {
 constexpr double kCapPosition = 1.01;
 constexpr double kDeviation = 1e-9;
+constexpr std::size_t kLongestCourse = 64;
 }  // namespace
 
 bool FastEngine::screenPairsWith(Index i, bool forCourseList) {
@@ -363,9 +398,12 @@ bool FastEngine::screenPairsWith(Index i, bool forCourseList) {
   return true;
 }
 
-bool FastEngine::courseListsUsable() const {
+// A list certifies the pairs (i, j) left out of it as of the later of the
+// two particles' rebuilds, which is at or after i's own; it holds while no
+// time step since then was negative.
+bool FastEngine::courseListsUsable(Index i) const {
   constexpr double ue = 0x1p-64;
-  return courseListsOn_ && positionMax_ <= kCapPosition &&
+  return courseListsOn_ && courseStep_[i] >= lastNegativeStep_ && positionMax_ <= kCapPosition &&
          ue * (static_cast<double>(step_) * kCapPosition + distance_) < kDeviation / 2;
 }
 
@@ -377,11 +415,25 @@ void FastEngine::rebuildCourse(Index j) {
   }
   std::vector<Index>& own = courses_[j];
   own.clear();
+  courseStep_[j] = step_;
+  // A list that grows long (margins widened by unusual time steps) is given
+  // up until the particle's next rebuild; its predictions screen afresh.
+  const auto giveUp = [this](Index i) {
+    courses_[i].clear();
+    courseStep_[i] = kStale;
+  };
+  if (candidates_.size() > kLongestCourse) giveUp(j);
   for (const Index i : candidates_) {
     if (i == j) continue;
-    own.push_back(i);
+    if (courseStep_[j] != kStale) own.push_back(i);
+    if (courseStep_[i] == kStale) continue;
     std::vector<Index>& other = courses_[i];
-    if (std::find(other.begin(), other.end(), j) == other.end()) other.push_back(j);
+    if (std::find(other.begin(), other.end(), j) != other.end()) continue;
+    if (other.size() == kLongestCourse) {
+      giveUp(i);
+    } else {
+      other.push_back(j);
+    }
   }
 }
 
@@ -403,7 +455,7 @@ void FastEngine::predictEvent(Index i) {
   // times, and the wall (index 0) wins over a pair at the same time, as in
   // an ascending scan with strict comparisons.
   const std::vector<Index>* candidates = &candidates_;
-  if (tw <= noEvent && courseListsUsable()) {
+  if (tw <= noEvent && courseListsUsable(i)) {
     candidates = &courses_[i];
   } else if (!(tw <= noEvent && screenPairsWith(i, false))) {
     candidates_.clear();
@@ -470,6 +522,7 @@ FastEngine::Index FastEngine::earliestParticle() {
 }
 
 tEventEntry FastEngine::eventStep() {
+  if (fallback_) return fallback_->eventStep();
   const Index e = earliestParticle();
   if (e == 0) noEventPredicted();
   const long double dt = eventTime_[e];

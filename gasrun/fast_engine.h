@@ -21,9 +21,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "gasrun/particle.h"
+#include "gasrun/reference_engine.h"
 
 namespace gasrun {
 
@@ -33,6 +35,10 @@ class FastEngine : public GasEngine {
   tEventEntry eventStep() override;
   void release() override;
   tParticle particle(std::int32_t i) const override;
+
+  // Step 4 of the initial state on a drawn gas (slots 1..2000, as
+  // drawInitialGas gives them): every particle predicted.
+  void start(std::vector<tParticle> particles);
 
   // Statistics for benchmarks: pair times computed exactly, and screened out.
   std::int64_t exactPairs() const { return exactPairs_; }
@@ -66,7 +72,7 @@ class FastEngine : public GasEngine {
 
   // The course lists: for each particle the partners its pair screen could
   // not rule out when its velocity, or theirs, last changed.
-  bool courseListsUsable() const;
+  bool courseListsUsable(Index i) const;
   void rebuildCourse(Index j);
   void rebuildAllCourses();
 
@@ -93,7 +99,14 @@ class FastEngine : public GasEngine {
   double distance_ = 0;              // sum over steps of |dt| times the largest speed
 
   std::vector<std::vector<Index>> courses_;
+  std::vector<std::int64_t> courseStep_;  // step of each list's rebuild, kStale when given up
+  std::int64_t lastNegativeStep_ = 0;     // the last step with a negative time step
   bool courseListsOn_ = false;
+  static constexpr std::int64_t kStale = -1;
+
+  // A gas whose speeds leave the range the double copies are proven for is
+  // simulated by the reference engine itself.
+  std::unique_ptr<ReferenceEngine> fallback_;
 
   std::vector<Index> candidates_;
   std::int64_t exactPairs_ = 0;

@@ -79,7 +79,11 @@ std::vector<tParticle> drawInitialGas(long double temperature, platform::Uniform
 }
 
 void ReferenceEngine::initialState(long double temperature, platform::UniformGenerator& random) {
-  particles = drawInitialGas(temperature, random);
+  start(drawInitialGas(temperature, random));
+}
+
+void ReferenceEngine::start(std::vector<tParticle> drawn) {
+  particles = std::move(drawn);
   platform::clearFloatingPointFlags();
   for (std::int32_t j = 1; j <= particleCount; ++j) predictEvent(j);
   platform::checkFloatingPoint();  // a temperature of 0: the first wall time is 0/0

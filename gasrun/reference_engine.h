@@ -22,6 +22,8 @@ class ReferenceEngine : public GasEngine {
 
   void allocateParticles();
   void initialState(long double temperature, platform::UniformGenerator& random);
+  // Step 4 of the initial state on a drawn gas: every particle predicted.
+  void start(std::vector<tParticle> drawn);
 
   long double wallTime(std::int32_t i) const;
   long double pairTime(std::int32_t a, std::int32_t b) const;

@@ -2,7 +2,12 @@
 // and temperature give the same event log and the same particles.
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <cmath>
 #include <cstring>
+#include <string>
+
+#include "platform/user_error.h"
 
 #include "gasrun/fast_engine.h"
 #include "gasrun/gas_constants.h"
@@ -47,6 +52,85 @@ TEST_P(EngineEquivalence, SameEventsAndParticles) {
     ASSERT_TRUE(sameBits(f.timeStep(), r.timeStep()) && f.kind() == r.kind()) << "event " << n;
     if (n % 5000 == 0 || n == kEvents) expectSameParticles(fast, reference, n);
   }
+}
+
+// What a run sees of one engine step: the entry, the floating-point flags
+// it raised, or the message it ended with.
+struct StepOutcome {
+  long double timeStep = 0;
+  int kind = 0;
+  int flags = 0;
+  std::string message;
+  bool operator==(const StepOutcome& o) const {
+    return sameBits(timeStep, o.timeStep) && kind == o.kind && flags == o.flags && message == o.message;
+  }
+};
+
+template <class Step>
+StepOutcome observe(Step step) {
+  StepOutcome outcome;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  try {
+    const tEventEntry entry = step();
+    outcome.timeStep = entry.timeStep();
+    outcome.kind = entry.kind();
+  } catch (const platform::UserError& e) {
+    outcome.message = e.what();
+  }
+  outcome.flags = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  return outcome;
+}
+
+// Temperatures whose speeds lie far outside the ordinary: the run must end,
+// or go on, exactly as the reference's arithmetic makes it, flags included.
+TEST(EngineEquivalenceAtExtremes, SameFlagsAndMessages) {
+  for (const long double temperature : {1e-622L, 1e-100L, 1e100L, 1e620L, 1e700L}) {
+    FastEngine fast;
+    ReferenceEngine reference;
+    platform::UniformGenerator randomFast(1), randomReference(1);
+    const auto setUp = [temperature](GasEngine& engine, platform::UniformGenerator& random) {
+      return observe([&] {
+        engine.setUp(temperature, random);
+        return tEventEntry{};
+      });
+    };
+    const StepOutcome f0 = setUp(fast, randomFast), r0 = setUp(reference, randomReference);
+    ASSERT_TRUE(f0 == r0) << "set-up at " << static_cast<double>(temperature);
+    if (!r0.message.empty()) continue;
+    for (int n = 1; n <= 200; ++n) {
+      const StepOutcome f = observe([&] { return fast.eventStep(); });
+      const StepOutcome r = observe([&] { return reference.eventStep(); });
+      ASSERT_TRUE(f == r) << "event " << n << " at " << static_cast<double>(temperature) << ": "
+                          << f.message << "/" << r.message << ", flags " << f.flags << "/" << r.flags;
+      if (!r.message.empty()) break;
+    }
+  }
+}
+
+// Centres on the wall that move outward get negative chord times, and the
+// gas then goes back in time event after event; the engines still agree,
+// and the fast one stays fast (its pair lists are marked stale, not rebuilt).
+TEST(EngineEquivalenceAtExtremes, NegativeTimeSteps) {
+  platform::UniformGenerator random(3);
+  std::vector<tParticle> gas = drawInitialGas(300.0L, random);
+  for (std::size_t j = 100; j < 140; ++j) {
+    const long double a = static_cast<long double>(j) * 0.157L;
+    gas[j].position = {std::cos(a) * (1 - 1e-11L), std::sin(a) * (1 - 1e-11L)};
+    gas[j].velocity = {std::cos(a + 0.3L) * 400, std::sin(a + 0.3L) * 400};
+  }
+  FastEngine fast;
+  ReferenceEngine reference;
+  fast.start(gas);
+  reference.start(gas);
+  int negative = 0;
+  for (std::int32_t n = 1; n <= 3000; ++n) {
+    const tEventEntry f = fast.eventStep();
+    const tEventEntry r = reference.eventStep();
+    ASSERT_TRUE(sameBits(f.timeStep(), r.timeStep()) && f.kind() == r.kind()) << "event " << n;
+    negative += r.timeStep() < 0;
+  }
+  EXPECT_GT(negative, 100);
+  expectSameParticles(fast, reference, 3000);
 }
 
 INSTANTIATE_TEST_SUITE_P(SeedsAndTemperatures, EngineEquivalence,
