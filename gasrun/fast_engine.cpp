@@ -41,13 +41,18 @@ bool anyLane(const Mask& m) { return ((m[0] | m[1]) | (m[2] | m[3])) != 0; }
 // A vector with every lane v (GCC broadcasts a scalar operand).
 #define SPLAT(v) (Lanes{} + (v))
 
-// The advance of the double copies; returns the largest |event time| below
-// kFar afterwards.
-__attribute__((target_clones("avx2", "default"))) double advanceCopies(
+// The largest |event time| below kFar and the largest |position component|
+// of the double copies after an advance.
+struct Largest {
+  double eventTime, position;
+};
+
+// The advance of the double copies.
+__attribute__((target_clones("avx2", "default"))) Largest advanceCopies(
     std::size_t n, double* xd, double* yd, double* td, const double* vxd, const double* vyd,
     double dt) {
   const Lanes step = SPLAT(dt), far = SPLAT(kFar);
-  Lanes largest = SPLAT(0);
+  Lanes largest = SPLAT(0), farthest = SPLAT(0);
   std::size_t j = 0;
   for (; j + kLanes <= n; j += kLanes) {
     Lanes* x = reinterpret_cast<Lanes*>(xd + j);
@@ -58,15 +63,22 @@ __attribute__((target_clones("avx2", "default"))) double advanceCopies(
     *t = *t - step;
     const Lanes magnitude = *t < 0 ? -*t : *t;
     largest = (magnitude < far) & (magnitude > largest) ? magnitude : largest;
+    const Lanes ax = *x < 0 ? -*x : *x, ay = *y < 0 ? -*y : *y;
+    farthest = ax > farthest ? ax : farthest;
+    farthest = ay > farthest ? ay : farthest;
   }
-  double result = 0;
-  for (std::size_t k = 0; k < kLanes; ++k) result = std::max(result, largest[k]);
+  Largest result{0, 0};
+  for (std::size_t k = 0; k < kLanes; ++k) {
+    result.eventTime = std::max(result.eventTime, largest[k]);
+    result.position = std::max(result.position, farthest[k]);
+  }
   for (; j < n; ++j) {
     xd[j] = xd[j] + vxd[j] * dt;
     yd[j] = yd[j] + vyd[j] * dt;
     td[j] = td[j] - dt;
     const double magnitude = std::fabs(td[j]);
-    if (magnitude < kFar && magnitude > result) result = magnitude;
+    if (magnitude < kFar && magnitude > result.eventTime) result.eventTime = magnitude;
+    result.position = std::max({result.position, std::fabs(xd[j]), std::fabs(yd[j])});
   }
   return result;
 }
@@ -178,6 +190,7 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
   lastNegativeStep_ = 0;
   courseListsOn_ = false;
   distance_ = 0;
+  positionMaxEver_ = 0;
   syncStep_.assign(n, 0);
   step_ = windowStart_ = 0;
   window_.clear();
@@ -198,6 +211,7 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
     setVelocity(j, q.velocity[0], q.velocity[1]);
     setEventTime(j, q.eventTime);
   }
+  positionMaxEver_ = positionMax_;
 }
 
 void FastEngine::release() {
@@ -272,9 +286,10 @@ void FastEngine::advanceAll(long double dt) {
   const double dtd = static_cast<double>(dt);
   windowTime_ += std::fabs(dtd);
   const std::size_t n = static_cast<std::size_t>(particleCount);
-  const double largest = advanceCopies(n, xd_.data() + 1, yd_.data() + 1, eventTimeD_.data() + 1,
-                                       vxd_.data() + 1, vyd_.data() + 1, dtd);
-  eventTimeMax_ = std::max(eventTimeMax_, largest);
+  const Largest largest = advanceCopies(n, xd_.data() + 1, yd_.data() + 1, eventTimeD_.data() + 1,
+                                        vxd_.data() + 1, vyd_.data() + 1, dtd);
+  eventTimeMax_ = std::max(eventTimeMax_, largest.eventTime);
+  positionMaxEver_ = std::max(positionMaxEver_, largest.position);
   distance_ += std::fabs(dtd) * speedMax_;
   // Going back in time undoes the growth of B that the course lists rely on:
   // every list built before this step is stale from now on.
@@ -360,9 +375,10 @@ long double FastEngine::pairTime(Index a, Index b) const {
 // until one of the two changes its velocity, as long as no time step is
 // negative and the rounded positions stay close to their straight lines:
 // each step rounds a position by at most ue (|x| + |v dt|), so over a whole
-// run of at most 2^31 steps inside the container (|x| <= 1.01) a position
-// leaves its line by less than dev = 1e-9 as long as the total distance W T
-// stays below 1e9. The list margins add that deviation (B and C change by at
+// run of at most 2^31 steps inside the container (|x| <= 1.01, checked at
+// every step) a position leaves its line by less than dev = 1e-9 as long as
+// ue (steps 1.01 + total distance W T) stays below dev / 2 (the / 2 also
+// covers the rounding of the product dt v, which adds ue |v dt| a step). The list margins add that deviation (B and C change by at
 // most 2 dev w, disc by at most 4 a w^2 dev) and take a for positions
 // anywhere up to 1.01 from the centre. Each particle keeps the list of
 // partners the screen could not rule out when its velocity last changed; a
@@ -403,7 +419,11 @@ bool FastEngine::screenPairsWith(Index i, bool forCourseList) {
 // time step since then was negative.
 bool FastEngine::courseListsUsable(Index i) const {
   constexpr double ue = 0x1p-64;
-  return courseListsOn_ && courseStep_[i] >= lastNegativeStep_ && positionMax_ <= kCapPosition &&
+  // The copies are within 1e-9 of the exact positions (the drift bound of
+  // the window is far smaller), so every position of the run so far was
+  // within positionMaxEver_ + 1e-9 of the centre.
+  return courseListsOn_ && courseStep_[i] >= lastNegativeStep_ &&
+         positionMaxEver_ + 1e-9 <= kCapPosition &&
          ue * (static_cast<double>(step_) * kCapPosition + distance_) < kDeviation / 2;
 }
 

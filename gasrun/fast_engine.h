@@ -97,6 +97,7 @@ class FastEngine : public GasEngine {
 
   double radiusMax_ = 0;             // largest radius
   double distance_ = 0;              // sum over steps of |dt| times the largest speed
+  double positionMaxEver_ = 0;       // largest |position component| of the copies at any step
 
   std::vector<std::vector<Index>> courses_;
   std::vector<std::int64_t> courseStep_;  // step of each list's rebuild, kStale when given up
