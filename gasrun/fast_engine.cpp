@@ -181,7 +181,7 @@ void FastEngine::start(std::vector<tParticle> particles) {
 void FastEngine::load(const std::vector<tParticle>& particles) {
   const std::size_t n = static_cast<std::size_t>(particleCount) + 1;
   for (auto* v : {&x_, &y_, &vx_, &vy_, &eventTime_, &radius_, &mass_}) v->assign(n, 0.0L);
-  for (auto* v : {&xd_, &yd_, &vxd_, &vyd_, &eventTimeD_, &radiusD_}) v->assign(n, 0.0);
+  for (auto* v : {&xd_, &yd_, &vxd_, &vyd_, &eventTimeD_}) v->assign(n, 0.0);
   partner_.assign(n, 0);
   namedBy_.assign(n, {});
   active_.assign(n, 1);
@@ -205,8 +205,7 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
     active_[j] = q.active;
     xd_[j] = static_cast<double>(x_[j]);
     yd_[j] = static_cast<double>(y_[j]);
-    radiusD_[j] = static_cast<double>(radius_[j]);
-    radiusMax_ = std::max(radiusMax_, radiusD_[j]);
+    radiusMax_ = std::max(radiusMax_, static_cast<double>(radius_[j]));
     positionMax_ = std::max({positionMax_, std::fabs(xd_[j]), std::fabs(yd_[j])});
     setVelocity(j, q.velocity[0], q.velocity[1]);
     setEventTime(j, q.eventTime);
@@ -220,7 +219,7 @@ void FastEngine::release() {
     return;
   }
   for (auto* v : {&x_, &y_, &vx_, &vy_, &eventTime_, &radius_, &mass_}) std::vector<long double>().swap(*v);
-  for (auto* v : {&xd_, &yd_, &vxd_, &vyd_, &eventTimeD_, &radiusD_}) std::vector<double>().swap(*v);
+  for (auto* v : {&xd_, &yd_, &vxd_, &vyd_, &eventTimeD_}) std::vector<double>().swap(*v);
   std::vector<long double>().swap(window_);
 }
 

@@ -84,7 +84,7 @@ class FastEngine : public GasEngine {
   std::vector<std::int64_t> syncStep_;
 
   // Double copies, advanced every step.
-  std::vector<double> xd_, yd_, vxd_, vyd_, eventTimeD_, radiusD_;
+  std::vector<double> xd_, yd_, vxd_, vyd_, eventTimeD_;
 
   // The steps since the last full synchronisation (windowStart_).
   std::int64_t step_ = 0;
