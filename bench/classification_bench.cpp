@@ -17,7 +17,9 @@ extendedvektor randomSeries(std::size_t n) {
 }
 
 // Enough vectors that a run of the literal form takes measurable time.
-std::int32_t vectorsFor(int t) { return t <= 6 ? 2000 : t == 7 ? 200 : t == 8 ? 20 : 2; }
+std::int32_t vectorsFor(int t) {
+  return t <= 6 ? 2000 : t == 7 ? 200 : t == 8 ? 20 : 2;
+}
 
 void BM_Literal(benchmark::State& s) {
   const int t = static_cast<int>(s.range(0));
@@ -28,7 +30,8 @@ void BM_Literal(benchmark::State& s) {
     patterntest::countPatternsLiteral(state, series, t, k);
     benchmark::DoNotOptimize(state.classCounts.data());
   }
-  s.counters["vectors"] = benchmark::Counter(static_cast<double>(k) * s.iterations(), benchmark::Counter::kIsRate);
+  s.counters["vectors"] =
+      benchmark::Counter(static_cast<double>(k) * s.iterations(), benchmark::Counter::kIsRate);
 }
 
 void BM_Direct(benchmark::State& s) {
@@ -44,7 +47,8 @@ void BM_Direct(benchmark::State& s) {
     patterntest::extendPatterns(state, series, k);
     benchmark::DoNotOptimize(state.classCounts.data());
   }
-  s.counters["vectors"] = benchmark::Counter(static_cast<double>(k) * s.iterations(), benchmark::Counter::kIsRate);
+  s.counters["vectors"] =
+      benchmark::Counter(static_cast<double>(k) * s.iterations(), benchmark::Counter::kIsRate);
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ void BM_Events(benchmark::State& state) {
       state.counters["screened/event"] = static_cast<double>(engine.screenedPairs()) / events;
     }
   }
-  state.counters["events/s"] = benchmark::Counter(static_cast<double>(processed), benchmark::Counter::kIsRate);
+  state.counters["events/s"] =
+      benchmark::Counter(static_cast<double>(processed), benchmark::Counter::kIsRate);
 }
 
 void BM_SetUp(benchmark::State& state) {
@@ -40,8 +41,18 @@ void BM_SetUp(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK_TEMPLATE(BM_Events, gasrun::ReferenceEngine)
-    ->Arg(10000)->Arg(20000)->Arg(100000)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1);
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 BENCHMARK_TEMPLATE(BM_Events, gasrun::FastEngine)
-    ->Arg(10000)->Arg(20000)->Arg(100000)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1);
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 BENCHMARK(BM_SetUp)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -14,7 +14,9 @@
 
 namespace {
 
-bool sameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+bool sameBits(long double a, long double b) {
+  return std::memcmp(&a, &b, 10) == 0;
+}
 
 bool sameParticles(const gasrun::GasEngine& a, const gasrun::GasEngine& b) {
   for (std::int32_t i = 1; i <= gasrun::particleCount; ++i) {
@@ -55,7 +57,8 @@ int main(int argc, char** argv) {
     }
     const bool same = sameParticles(fast, reference);
     std::printf("seed %llu: %d events (%d collisions) identical, particles %s\n",
-                static_cast<unsigned long long>(seed), events, collisions, same ? "identical" : "DIFFER");
+                static_cast<unsigned long long>(seed), events, collisions,
+                same ? "identical" : "DIFFER");
     std::fflush(stdout);
     if (!same) return 1;
   }

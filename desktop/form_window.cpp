@@ -176,7 +176,8 @@ void FormWindow::startRun(std::function<void()> handler) {
       // the GUI thread's may be.
       std::fesetenv(FE_DFL_ENV);
       outcome_ = guardRun(handler);
-      QMetaObject::invokeMethod(this, [this] { finishRun(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { finishRun(); }, Qt::QueuedConnection);
     });
   } catch (const std::system_error& error) {
     outcome_ = {RunOutcome::Ending::failed,

@@ -22,38 +22,81 @@ FormDescription gasrunForm(GasrunProgramState& program) {
   form.height = 584;
   form.background = QPalette::Light;  // clBtnHighlight
   form.controls = {
-      {.kind = ControlKind::label, .name = "Label2", .left = 24, .top = 24, .width = 126, .height = 24,
-       .text = "Spezifikationen", .fontPixelHeight = 19},
-      {.kind = ControlKind::label, .name = "Label1", .left = 24, .top = 64, .width = 54, .height = 13,
+      {.kind = ControlKind::label,
+       .name = "Label2",
+       .left = 24,
+       .top = 24,
+       .width = 126,
+       .height = 24,
+       .text = "Spezifikationen",
+       .fontPixelHeight = 19},
+      {.kind = ControlKind::label,
+       .name = "Label1",
+       .left = 24,
+       .top = 64,
+       .width = 54,
+       .height = 13,
        .text = "Temperatur"},
-      {.kind = ControlKind::edit, .name = "Edit1", .left = 24, .top = 80, .width = 121, .height = 21,
-       .text = "300", .tabOrder = 1,
-       .onChange = [&program](const std::string& text) { gasrun::edit1Change(program.state, text); }},
-      {.kind = ControlKind::label, .name = "Label3", .left = 24, .top = 128, .width = 83, .height = 13,
+      {.kind = ControlKind::edit,
+       .name = "Edit1",
+       .left = 24,
+       .top = 80,
+       .width = 121,
+       .height = 21,
+       .text = "300",
+       .tabOrder = 1,
+       .onChange =
+           [&program](const std::string& text) { gasrun::edit1Change(program.state, text); }},
+      {.kind = ControlKind::label,
+       .name = "Label3",
+       .left = 24,
+       .top = 128,
+       .width = 83,
+       .height = 13,
        .text = "Anzahl Ereignisse"},
-      {.kind = ControlKind::edit, .name = "Edit2", .left = 24, .top = 144, .width = 121, .height = 21,
-       .text = "1000", .tabOrder = 2,
-       .onChange = [&program](const std::string& text) { gasrun::edit2Change(program.state, text); }},
-      {.kind = ControlKind::label, .name = "Label4", .left = 24, .top = 176, .width = 119, .height = 104,
-       .text = "Für die Temperatur kann eine positive reelle Zahl gewählt werden. Für die Anzahl der "
-               "Ereignisse eine natürliche Zahl. Ohne Spezifikation wird mit 300 und 1000 gerechnet.",
+      {.kind = ControlKind::edit,
+       .name = "Edit2",
+       .left = 24,
+       .top = 144,
+       .width = 121,
+       .height = 21,
+       .text = "1000",
+       .tabOrder = 2,
+       .onChange =
+           [&program](const std::string& text) { gasrun::edit2Change(program.state, text); }},
+      {.kind = ControlKind::label,
+       .name = "Label4",
+       .left = 24,
+       .top = 176,
+       .width = 119,
+       .height = 104,
+       .text =
+           "Für die Temperatur kann eine positive reelle Zahl gewählt werden. Für die Anzahl der "
+           "Ereignisse eine natürliche Zahl. Ohne Spezifikation wird mit 300 und 1000 gerechnet.",
        .wordWrap = true},
-      {.kind = ControlKind::button, .name = "Button1", .left = 632, .top = 8, .width = 121, .height = 33,
-       .text = "Berechnen", .tabOrder = 0,
+      {.kind = ControlKind::button,
+       .name = "Button1",
+       .left = 632,
+       .top = 8,
+       .width = 121,
+       .height = 33,
+       .text = "Berechnen",
+       .tabOrder = 0,
        .onClick =
            [&program](FormWindow& window) {
              gasrun::RunEnvironment environment;
              environment.separator = window.decimalSeparator();
              environment.seed = program.windowSeed;
              environment.observer = &window.observer();
-             gasrun::button1Click(program.state, window.canvas(), *program.intervalFile, program.random,
-                                  environment, program.result);
+             gasrun::button1Click(program.state, window.canvas(), *program.intervalFile,
+                                  program.random, environment, program.result);
            }},
   };
   return form;
 }
 
-void writeGasrunReport(JsonWriter& json, const gasrun::RunResult& result, const RunOutcome& outcome) {
+void writeGasrunReport(JsonWriter& json, const gasrun::RunResult& result,
+                       const RunOutcome& outcome) {
   const auto extendedOrNull = [&json](const std::optional<long double>& v) {
     if (v) {
       json.extended(*v);
@@ -115,18 +158,18 @@ DesktopProgram gasrunProgram(GasrunProgramState& program) {
             const std::optional<std::uint64_t> seed = options.seed;
             return HeadlessProgram{
                 .press =
-                    [&program, seed](int run, platform::Canvas& canvas, const PressContext& context) {
+                    [&program, seed](int run, platform::Canvas& canvas,
+                                     const PressContext& context) {
                       gasrun::RunEnvironment environment;
                       environment.separator = context.decimalSeparator;
                       if (seed) environment.seed = *seed + static_cast<std::uint64_t>(run);
                       environment.observer = &context.observer;
-                      gasrun::button1Click(program.state, canvas, *program.intervalFile, program.random,
-                                           environment, program.result);
+                      gasrun::button1Click(program.state, canvas, *program.intervalFile,
+                                           program.random, environment, program.result);
                     },
-                .writeReport =
-                    [&program](JsonWriter& json, const RunOutcome& outcome, double) {
-                      writeGasrunReport(json, program.result, outcome);
-                    },
+                .writeReport = [&program](
+                                   JsonWriter& json, const RunOutcome& outcome,
+                                   double) { writeGasrunReport(json, program.result, outcome); },
             };
           },
   };

@@ -39,7 +39,8 @@ FormDescription gasrunForm(GasrunProgramState& program);
 // The report of a run: program, temperature, eventCount, seed, collisions,
 // reflections, lambda, maxInterval, tests (t, k, statistic, statisticText,
 // position, inside), seconds (simulation, statistics, total), error.
-void writeGasrunReport(JsonWriter& json, const gasrun::RunResult& result, const RunOutcome& outcome);
+void writeGasrunReport(JsonWriter& json, const gasrun::RunResult& result,
+                       const RunOutcome& outcome);
 
 // The window and the headless mode of gasrun on `program`.
 DesktopProgram gasrunProgram(GasrunProgramState& program);

@@ -20,7 +20,8 @@ int desktopMain(int argc, char** argv, const DesktopProgram& program) {
       if (program.start) {
         const RunOutcome started = guardRun(program.start);
         if (started.failed()) {
-          QMessageBox::critical(nullptr, programName(program.kind), QString::fromStdString(started.message));
+          QMessageBox::critical(nullptr, programName(program.kind),
+                                QString::fromStdString(started.message));
           return 1;
         }
       }

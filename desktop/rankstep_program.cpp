@@ -33,11 +33,10 @@ FormDescription rankstepForm(rankstep::RankstepState& state, std::string dataPat
        .tabOrder = 0,
        .onClick =
            [&state, dataPath](FormWindow& window) {
-             rankstep::button1Click(
-                 state, window.canvas(),
-                 {.decimalSeparator = window.decimalSeparator(),
-                  .dataPath = dataPath,
-                  .observer = window.observer()});
+             rankstep::button1Click(state, window.canvas(),
+                                    {.decimalSeparator = window.decimalSeparator(),
+                                     .dataPath = dataPath,
+                                     .observer = window.observer()});
            }},
       {.kind = ControlKind::edit,
        .name = "Edit1",

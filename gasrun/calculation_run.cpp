@@ -20,9 +20,9 @@ double secondsSince(Clock::time_point start) {
 
 }  // namespace
 
-void button1Click(GasrunState& state, platform::Canvas& canvas, platform::IntervalFile& intervalFile,
-                  platform::UniformGenerator& random, const RunEnvironment& environment,
-                  RunResult& result) {
+void button1Click(GasrunState& state, platform::Canvas& canvas,
+                  platform::IntervalFile& intervalFile, platform::UniformGenerator& random,
+                  const RunEnvironment& environment, RunResult& result) {
   const auto start = Clock::now();
   platform::RunObserver& observer =
       environment.observer ? *environment.observer : platform::silentObserver();

@@ -18,8 +18,8 @@ namespace gasrun {
 
 // What the shell gives a run.
 struct RunEnvironment {
-  std::string separator = ".";             // the decimal separator of the user's locale
-  std::optional<std::uint64_t> seed;       // none: a seed from the clock
+  std::string separator = ".";        // the decimal separator of the user's locale
+  std::optional<std::uint64_t> seed;  // none: a seed from the clock
   EngineKind engine = EngineKind::fast;
   platform::RunObserver* observer = nullptr;
 };
@@ -45,8 +45,8 @@ struct RunResult {
 // chart, test panel, event table, appending the series to the interval file.
 // Errors end the run as UserError (and RunCancelled when the observer asks
 // for it); `result` holds what was reached.
-void button1Click(GasrunState& state, platform::Canvas& canvas, platform::IntervalFile& intervalFile,
-                  platform::UniformGenerator& random, const RunEnvironment& environment,
-                  RunResult& result);
+void button1Click(GasrunState& state, platform::Canvas& canvas,
+                  platform::IntervalFile& intervalFile, platform::UniformGenerator& random,
+                  const RunEnvironment& environment, RunResult& result);
 
 }  // namespace gasrun

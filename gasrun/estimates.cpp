@@ -70,14 +70,15 @@ KernelDensity::KernelDensity(const extendedvektor& intervals, std::int32_t K)
   screenLimit_ = static_cast<double>(limit);
   coarse_.resize(static_cast<std::size_t>(K) + 1);
   for (std::int32_t i = 1; i <= K; ++i)
-    coarse_[static_cast<std::size_t>(i)] = static_cast<double>(intervals[static_cast<std::size_t>(i)]);
+    coarse_[static_cast<std::size_t>(i)] =
+        static_cast<double>(intervals[static_cast<std::size_t>(i)]);
 }
 
 namespace {
 // flags[j] = 1 where (x - values[j])^2 may be within the limit.
 __attribute__((target_clones("avx2", "default"))) void screenBlock(const double* values, int n,
-                                                                  double x, double limit,
-                                                                  unsigned char* flags) {
+                                                                   double x, double limit,
+                                                                   unsigned char* flags) {
   for (int j = 0; j < n; ++j) {
     const double d = x - values[j];
     flags[j] = d * d <= limit;

@@ -41,8 +41,8 @@ class KernelDensity {
   const extendedvektor& intervals_;
   std::int32_t K_;
   long double h_;
-  long double c_;  // 1 / (h sqrt(2 pi))
-  long double a_;  // -1 / (h^2 2)
+  long double c_;               // 1 / (h sqrt(2 pi))
+  long double a_;               // -1 / (h^2 2)
   std::vector<double> coarse_;  // the intervals rounded to double, for the screen
   double screenLimit_ = 0;      // squared distance beyond which a term is 0
   bool screened_ = false;

@@ -10,8 +10,8 @@ std::int32_t countKind(const tZeitintervallstore& eventLog, std::int32_t eventCo
   return count;
 }
 
-void buildIntervals(const tZeitintervallstore& eventLog, std::int32_t eventCount,
-                    std::uint8_t kind, extendedvektor& series) {
+void buildIntervals(const tZeitintervallstore& eventLog, std::int32_t eventCount, std::uint8_t kind,
+                    extendedvektor& series) {
   long double acc = 0.0L;
   std::size_t i = 1;
   for (std::int32_t j = 1; j <= eventCount; ++j) {

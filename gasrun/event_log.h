@@ -45,7 +45,7 @@ std::int32_t countKind(const tZeitintervallstore& eventLog, std::int32_t eventCo
 // previous one of that kind (for the first, from the start): the running sum
 // of the time steps since, each step added to the sum as it comes. What
 // follows the last event of the kind belongs to no interval.
-void buildIntervals(const tZeitintervallstore& eventLog, std::int32_t eventCount,
-                    std::uint8_t kind, extendedvektor& series);
+void buildIntervals(const tZeitintervallstore& eventLog, std::int32_t eventCount, std::uint8_t kind,
+                    extendedvektor& series);
 
 }  // namespace gasrun

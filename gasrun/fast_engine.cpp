@@ -36,7 +36,9 @@ typedef double Lanes __attribute__((vector_size(32), aligned(8)));
 typedef std::int64_t Mask __attribute__((vector_size(32), aligned(8)));
 constexpr std::size_t kLanes = 4;
 
-bool anyLane(const Mask& m) { return ((m[0] | m[1]) | (m[2] | m[3])) != 0; }
+bool anyLane(const Mask& m) {
+  return ((m[0] | m[1]) | (m[2] | m[3])) != 0;
+}
 
 // A vector with every lane v (GCC broadcasts a scalar operand).
 #define SPLAT(v) (Lanes{} + (v))
@@ -48,9 +50,11 @@ struct Largest {
 };
 
 // The advance of the double copies.
-__attribute__((target_clones("avx2", "default"))) Largest advanceCopies(
-    std::size_t n, double* xd, double* yd, double* td, const double* vxd, const double* vyd,
-    double dt) {
+__attribute__((target_clones("avx2", "default"))) Largest advanceCopies(std::size_t n, double* xd,
+                                                                        double* yd, double* td,
+                                                                        const double* vxd,
+                                                                        const double* vyd,
+                                                                        double dt) {
   const Lanes step = SPLAT(dt), far = SPLAT(kFar);
   Lanes largest = SPLAT(0), farthest = SPLAT(0);
   std::size_t j = 0;
@@ -83,7 +87,8 @@ __attribute__((target_clones("avx2", "default"))) Largest advanceCopies(
   return result;
 }
 
-__attribute__((target_clones("avx2", "default"))) double smallestOf(std::size_t n, const double* v) {
+__attribute__((target_clones("avx2", "default"))) double smallestOf(std::size_t n,
+                                                                    const double* v) {
   Lanes smallest = SPLAT(v[0]);
   std::size_t j = 0;
   for (; j + kLanes <= n; j += kLanes) {
@@ -98,7 +103,8 @@ __attribute__((target_clones("avx2", "default"))) double smallestOf(std::size_t 
 
 // Appends first + j for every j whose copy is at most the limit.
 __attribute__((target_clones("avx2", "default"))) void collectAtMost(
-    std::size_t n, const double* v, double limit, std::int32_t first, std::vector<std::int32_t>& out) {
+    std::size_t n, const double* v, double limit, std::int32_t first,
+    std::vector<std::int32_t>& out) {
   const Lanes bound = SPLAT(limit);
   std::size_t j = 0;
   for (; j + kLanes <= n; j += kLanes) {
@@ -144,7 +150,8 @@ __attribute__((target_clones("avx2", "default"))) void screenPairs(
     const double B = dx * dvx + dy * dvy;
     const double C = dx * dvy - dy * dvx;
     const double V = dvx * dvx + dvy * dvy;
-    if (B < marginB && sumSquared * V - C * C > -marginDisc) out.push_back(first + static_cast<std::int32_t>(j));
+    if (B < marginB && sumSquared * V - C * C > -marginDisc)
+      out.push_back(first + static_cast<std::int32_t>(j));
   }
 }
 
@@ -218,7 +225,8 @@ void FastEngine::release() {
     fallback_->release();
     return;
   }
-  for (auto* v : {&x_, &y_, &vx_, &vy_, &eventTime_, &radius_, &mass_}) std::vector<long double>().swap(*v);
+  for (auto* v : {&x_, &y_, &vx_, &vy_, &eventTime_, &radius_, &mass_})
+    std::vector<long double>().swap(*v);
   for (auto* v : {&xd_, &yd_, &vxd_, &vyd_, &eventTimeD_}) std::vector<double>().swap(*v);
   std::vector<long double>().swap(window_);
 }
@@ -326,13 +334,17 @@ void FastEngine::setVelocity(Index j, long double vx, long double vy) {
   vy_[j] = vy;
   vxd_[j] = static_cast<double>(vx);
   vyd_[j] = static_cast<double>(vy);
-  speedMax_ = std::max({speedMax_, std::fabs(vxd_[j]) * (1 + 4 * kU), std::fabs(vyd_[j]) * (1 + 4 * kU)});
+  speedMax_ =
+      std::max({speedMax_, std::fabs(vxd_[j]) * (1 + 4 * kU), std::fabs(vyd_[j]) * (1 + 4 * kU)});
 }
 
-long double FastEngine::wallTime(Index i) const { return wallTimeOf(x_[i], y_[i], vx_[i], vy_[i]); }
+long double FastEngine::wallTime(Index i) const {
+  return wallTimeOf(x_[i], y_[i], vx_[i], vy_[i]);
+}
 
 long double FastEngine::pairTime(Index a, Index b) const {
-  return pairTimeOf(x_[a], y_[a], vx_[a], vy_[a], radius_[a], x_[b], y_[b], vx_[b], vy_[b], radius_[b]);
+  return pairTimeOf(x_[a], y_[a], vx_[a], vy_[a], radius_[a], x_[b], y_[b], vx_[b], vy_[b],
+                    radius_[b]);
 }
 
 // The error argument of the pair screen.
@@ -377,12 +389,12 @@ long double FastEngine::pairTime(Index a, Index b) const {
 // run of at most 2^31 steps inside the container (|x| <= 1.01, checked at
 // every step) a position leaves its line by less than dev = 1e-9 as long as
 // ue (steps 1.01 + total distance W T) stays below dev / 2 (the / 2 also
-// covers the rounding of the product dt v, which adds ue |v dt| a step). The list margins add that deviation (B and C change by at
-// most 2 dev w, disc by at most 4 a w^2 dev) and take a for positions
-// anywhere up to 1.01 from the centre. Each particle keeps the list of
-// partners the screen could not rule out when its velocity last changed; a
-// particle whose velocity changes is screened against all others and enters
-// their lists where needed. A prediction then computes only its list.
+// covers the rounding of the product dt v, which adds ue |v dt| a step). The list margins add that
+// deviation (B and C change by at most 2 dev w, disc by at most 4 a w^2 dev) and take a for
+// positions anywhere up to 1.01 from the centre. Each particle keeps the list of partners the
+// screen could not rule out when its velocity last changed; a particle whose velocity changes is
+// screened against all others and enters their lists where needed. A prediction then computes only
+// its list.
 namespace {
 constexpr double kCapPosition = 1.01;
 constexpr double kDeviation = 1e-9;

@@ -95,9 +95,9 @@ class FastEngine : public GasEngine {
   double speedMax_ = 0;              // largest |velocity component| so far
   double positionMax_ = 0;           // largest |position component| at the window's start
 
-  double radiusMax_ = 0;             // largest radius
-  double distance_ = 0;              // sum over steps of |dt| times the largest speed
-  double positionMaxEver_ = 0;       // largest |position component| of the copies at any step
+  double radiusMax_ = 0;        // largest radius
+  double distance_ = 0;         // sum over steps of |dt| times the largest speed
+  double positionMaxEver_ = 0;  // largest |position component| of the copies at any step
 
   std::vector<std::vector<Index>> courses_;
   std::vector<std::int64_t> courseStep_;  // step of each list's rebuild, kStale when given up

@@ -21,13 +21,17 @@ struct GasrunState {
   std::int32_t eventCount = 0;     // N, set by each run
   std::int32_t logIndex = 0;       // the slot the next event fills
 
-  tZeitintervallstore eventLog;    // the events of the last run, slots 1..N
-  extendedvektor intervals;        // the collision intervals of the last run, 1..K
+  tZeitintervallstore eventLog;  // the events of the last run, slots 1..N
+  extendedvektor intervals;      // the collision intervals of the last run, 1..K
 
   patterntest::ClassificationState classification;
 };
 
-inline void edit1Change(GasrunState& state, const std::string& text) { state.temperatureText = text; }
-inline void edit2Change(GasrunState& state, const std::string& text) { state.eventCountText = text; }
+inline void edit1Change(GasrunState& state, const std::string& text) {
+  state.temperatureText = text;
+}
+inline void edit2Change(GasrunState& state, const std::string& text) {
+  state.eventCountText = text;
+}
 
 }  // namespace gasrun

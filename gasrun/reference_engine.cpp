@@ -15,7 +15,9 @@ long double diskRadius() {
                    std::sqrt(3.0L));
 }
 
-long double argonMass() { return argonMolarMass / kmolParticles; }
+long double argonMass() {
+  return argonMolarMass / kmolParticles;
+}
 
 void noEventPredicted() {
   throw platform::UserError("Kein Teilchen hat ein vorhergesagtes Ereignis");
@@ -32,7 +34,9 @@ void ReferenceEngine::allocateParticles() {
 
 std::vector<tParticle> drawInitialGas(long double temperature, platform::UniformGenerator& random) {
   std::vector<tParticle> particles(static_cast<std::size_t>(particleCount) + 1);
-  const auto p = [&particles](std::int32_t i) -> tParticle& { return particles[static_cast<std::size_t>(i)]; };
+  const auto p = [&particles](std::int32_t i) -> tParticle& {
+    return particles[static_cast<std::size_t>(i)];
+  };
   const long double r = diskRadius();
   const long double m = argonMass();
   for (std::int32_t i = 1; i <= particleCount; ++i) {
@@ -158,8 +162,10 @@ tEventEntry ReferenceEngine::eventStep() {
 }
 
 void ReferenceEngine::advanceAll(long double dt) {
-  for (std::int32_t j = 1; j <= particleCount; ++j) p(j).position[0] = dt * p(j).velocity[0] + p(j).position[0];
-  for (std::int32_t j = 1; j <= particleCount; ++j) p(j).position[1] = dt * p(j).velocity[1] + p(j).position[1];
+  for (std::int32_t j = 1; j <= particleCount; ++j)
+    p(j).position[0] = dt * p(j).velocity[0] + p(j).position[0];
+  for (std::int32_t j = 1; j <= particleCount; ++j)
+    p(j).position[1] = dt * p(j).velocity[1] + p(j).position[1];
   for (std::int32_t j = 1; j <= particleCount; ++j) p(j).eventTime = p(j).eventTime - dt;
 }
 
@@ -186,10 +192,13 @@ void ReferenceEngine::collidePair(std::int32_t a, std::int32_t b) {
   const long double dy = pb.position[1] - pa.position[1];
   const long double dist = std::sqrt(dx * dx + dy * dy);
   const long double n[2] = {dx / dist, dy / dist};
-  const long double s = (pb.velocity[0] - pa.velocity[0]) * n[0] + (pb.velocity[1] - pa.velocity[1]) * n[1];
+  const long double s =
+      (pb.velocity[0] - pa.velocity[0]) * n[0] + (pb.velocity[1] - pa.velocity[1]) * n[1];
   for (int k = 0; k < 2; ++k) {
-    pa.velocity[static_cast<std::size_t>(k)] = pa.velocity[static_cast<std::size_t>(k)] + mb * 2.0L / (ma + mb) * s * n[k];
-    pb.velocity[static_cast<std::size_t>(k)] = pb.velocity[static_cast<std::size_t>(k)] - ma * 2.0L / (ma + mb) * s * n[k];
+    pa.velocity[static_cast<std::size_t>(k)] =
+        pa.velocity[static_cast<std::size_t>(k)] + mb * 2.0L / (ma + mb) * s * n[k];
+    pb.velocity[static_cast<std::size_t>(k)] =
+        pb.velocity[static_cast<std::size_t>(k)] - ma * 2.0L / (ma + mb) * s * n[k];
   }
   for (std::int32_t j = 1; j <= particleCount; ++j)
     if (p(j).partner == a || p(j).partner == b) predictEvent(j);

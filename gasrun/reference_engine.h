@@ -15,7 +15,9 @@ class ReferenceEngine : public GasEngine {
   void setUp(long double temperature, platform::UniformGenerator& random) override;
   tEventEntry eventStep() override;
   void release() override { particles.clear(); }
-  tParticle particle(std::int32_t i) const override { return particles[static_cast<std::size_t>(i)]; }
+  tParticle particle(std::int32_t i) const override {
+    return particles[static_cast<std::size_t>(i)];
+  }
 
   // The table: slots 1..2000; slot 0 is not used.
   std::vector<tParticle> particles;

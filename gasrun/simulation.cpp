@@ -50,8 +50,10 @@ void checkMemoryFor(std::int32_t eventCount) {
 
 std::unique_ptr<GasEngine> makeEngine(EngineKind kind) {
   switch (kind) {
-    case EngineKind::reference: return std::make_unique<ReferenceEngine>();
-    case EngineKind::fast: return std::make_unique<FastEngine>();
+    case EngineKind::reference:
+      return std::make_unique<ReferenceEngine>();
+    case EngineKind::fast:
+      return std::make_unique<FastEngine>();
   }
   return nullptr;
 }
@@ -60,18 +62,21 @@ void readInputs(GasrunState& state, const std::string& separator) {
   state.temperature = state.temperatureText.empty()
                           ? 300.0L
                           : platform::textToReal(state.temperatureText, separator);
-  state.eventCount = state.eventCountText.empty() ? 1000 : platform::textToInteger(state.eventCountText);
+  state.eventCount =
+      state.eventCountText.empty() ? 1000 : platform::textToInteger(state.eventCountText);
   if (state.eventCount < 1)
     throw platform::UserError("Die Anzahl der Ereignisse muss eine natürliche Zahl sein");
 }
 
 std::uint64_t simulate(GasrunState& state, platform::UniformGenerator& random,
                        const SimulationSettings& settings) {
-  platform::RunObserver& observer = settings.observer ? *settings.observer : platform::silentObserver();
+  platform::RunObserver& observer =
+      settings.observer ? *settings.observer : platform::silentObserver();
   checkMemoryFor(state.eventCount);
 
   // Step 3: every run draws a new gas.
-  const std::uint64_t seed = settings.seed ? *settings.seed : platform::UniformGenerator::clockSeed();
+  const std::uint64_t seed =
+      settings.seed ? *settings.seed : platform::UniformGenerator::clockSeed();
   random.reseed(seed);
 
   // Step 4.

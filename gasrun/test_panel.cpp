@@ -32,7 +32,8 @@ std::vector<PanelTest> drawTestPanel(platform::Canvas& canvas,
 
   // 3. Column heads: the upper quantile and "t!".
   for (int c = 0; c <= 7; ++c) {
-    canvas.textOut(206 + 57 * c, 414, plainText(quantileTable[static_cast<std::size_t>(c + 9)], separator));
+    canvas.textOut(206 + 57 * c, 414,
+                   plainText(quantileTable[static_cast<std::size_t>(c + 9)], separator));
     canvas.textOut(206 + 57 * c, 401, plainText(c + 2, separator));
     canvas.textOut(213 + 57 * c, 401, "!");
   }
@@ -54,13 +55,15 @@ std::vector<PanelTest> drawTestPanel(platform::Canvas& canvas,
   canvas.textOut(664, 507, "der Teststatistik");
   canvas.ellipse(197, 525, 203, 531);
   canvas.textOut(205, 520, " = graphische Darstellung des Wertes der Teststatistik");
-  canvas.textOut(196, 535,
-                 "*Berechnet mit Excel Microsoft 2002 mit \"chiinv\" für 2! ... 6!, mit \"norminv\" "
-                 "für 7! .. 9!, gerundet auf drei Stellen");
+  canvas.textOut(
+      196, 535,
+      "*Berechnet mit Excel Microsoft 2002 mit \"chiinv\" für 2! ... 6!, mit \"norminv\" "
+      "für 7! .. 9!, gerundet auf drei Stellen");
 
   // 6. The lower quantiles.
   for (int c = 0; c <= 7; ++c)
-    canvas.textOut(206 + 57 * c, 483, plainText(quantileTable[static_cast<std::size_t>(c + 1)], separator));
+    canvas.textOut(206 + 57 * c, 483,
+                   plainText(quantileTable[static_cast<std::size_t>(c + 1)], separator));
 
   // 7. The tests, while the series holds at least 5 t! vectors of length t;
   // the quantile table ends at t = 9, and so do the tests.
@@ -70,7 +73,8 @@ std::vector<PanelTest> drawTestPanel(platform::Canvas& canvas,
        t <= patterntest::kLargestTestedLength && n / t >= 5 * patterntest::factorial(t); ++t)
     ++planned;
   observer.phase("Tests", planned);
-  for (std::int32_t t = patterntest::kSmallestTestedLength; t <= patterntest::kLargestTestedLength; ++t) {
+  for (std::int32_t t = patterntest::kSmallestTestedLength; t <= patterntest::kLargestTestedLength;
+       ++t) {
     const std::int32_t k = n / t;
     if (k < 5 * patterntest::factorial(t)) break;
     platform::stopIfCancelled(observer);

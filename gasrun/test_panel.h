@@ -30,7 +30,6 @@ struct PanelTest {
 std::vector<PanelTest> drawTestPanel(platform::Canvas& canvas,
                                      patterntest::ClassificationState& classification,
                                      const extendedvektor& intervals, std::int32_t n,
-                                     const std::string& separator,
-                                     platform::RunObserver& observer);
+                                     const std::string& separator, platform::RunObserver& observer);
 
 }  // namespace gasrun

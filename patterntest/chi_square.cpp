@@ -6,9 +6,9 @@ namespace patterntest {
 
 extendedvektor buildQuantileTable() {
   extendedvektor table(17, 0.0L);
-  const long double lower[] = {0.001L, 0.831L, 11.689L, 90.7L,
+  const long double lower[] = {0.001L,   0.831L,    11.689L,    90.7L,
                                646.588L, 4842.241L, 39762.433L, 361209.28L};
-  const long double upper[] = {5.024L, 12.832L, 38.076L, 151.084L,
+  const long double upper[] = {5.024L, 12.832L,   38.076L,    151.084L,
                                795.2L, 5235.759L, 40875.567L, 364548.72L};
   for (int t = 2; t <= 9; ++t) {
     table[static_cast<std::size_t>(t - 1)] = lower[t - 2];
@@ -50,7 +50,8 @@ long double chiSquareStatistic(const ClassCounts& classCounts, std::int32_t t, s
   return s;
 }
 
-long double bandPosition(long double statistic, std::int32_t t, const extendedvektor& quantileTable) {
+long double bandPosition(long double statistic, std::int32_t t,
+                         const extendedvektor& quantileTable) {
   const long double low = quantileTable[static_cast<std::size_t>(t - 1)];
   const long double high = quantileTable[static_cast<std::size_t>(t + 7)];
   return ((statistic - low) * 50.0L) / (high - low);

@@ -26,7 +26,8 @@ long double chiSquareStatistic(const ClassCounts& classCounts, std::int32_t t, s
 
 // ((S - q_low) * 50) / (q_high - q_low): 0 on the 0.025 quantile, 50 on the
 // 0.975 quantile.
-long double bandPosition(long double statistic, std::int32_t t, const extendedvektor& quantileTable);
+long double bandPosition(long double statistic, std::int32_t t,
+                         const extendedvektor& quantileTable);
 
 // q_low <= S <= q_high; both ends belong to the band.
 bool inAcceptanceBand(long double statistic, std::int32_t t, const extendedvektor& quantileTable);

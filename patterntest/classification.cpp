@@ -54,7 +54,8 @@ void classifyVectors(ClassificationState& state, const extendedvektor& series, s
   std::int32_t* pattern = state.rankPattern.data();
   for (state.vectorIndex = from; state.vectorIndex <= to; ++state.vectorIndex) {
     const long double* values =
-        series.data() + static_cast<std::size_t>(state.vectorIndex - 1) * static_cast<std::size_t>(t) + 1;
+        series.data() +
+        static_cast<std::size_t>(state.vectorIndex - 1) * static_cast<std::size_t>(t) + 1;
     rankPatternOf(values, t, pattern);
     state.classNumber = classOfRankPattern(pattern, t);
     ++state.classCounts[static_cast<std::size_t>(state.classNumber - 1)][1];
@@ -72,7 +73,8 @@ void countPatterns(ClassificationState& state, const extendedvektor& series, std
   state.permutationBuffer = state.permutationTemplate;
   const std::int32_t classes = factorial(t);
   state.classCounts.resize(static_cast<std::size_t>(classes));
-  for (std::int32_t r = 0; r < classes; ++r) state.classCounts[static_cast<std::size_t>(r)] = {r + 1, 0};
+  for (std::int32_t r = 0; r < classes; ++r)
+    state.classCounts[static_cast<std::size_t>(r)] = {r + 1, 0};
   state.vectorCount = 0;
   extendPatterns(state, series, k);
 }

@@ -29,7 +29,8 @@ realmatrix sortWithRanks(const realmatrix& matrix, int keyColumn, int rowCount, 
 
 bool patternEquals(const PermutationBuffer& buffer, const integervektor& pattern, int length) {
   integervektor copy(static_cast<std::size_t>(length));
-  for (int i = 1; i <= length; ++i) copy[static_cast<std::size_t>(i - 1)] = buffer[static_cast<std::size_t>(i)];
+  for (int i = 1; i <= length; ++i)
+    copy[static_cast<std::size_t>(i - 1)] = buffer[static_cast<std::size_t>(i)];
   int equal = 0;
   for (int r = 0; r < length; ++r)
     if (pattern[static_cast<std::size_t>(r)] == copy[static_cast<std::size_t>(r)]) ++equal;
@@ -38,7 +39,8 @@ bool patternEquals(const PermutationBuffer& buffer, const integervektor& pattern
 
 void rotateLeft(PermutationBuffer& buffer, int n) {
   const std::uint8_t first = buffer[1];
-  for (int i = 1; i < n; ++i) buffer[static_cast<std::size_t>(i)] = buffer[static_cast<std::size_t>(i + 1)];
+  for (int i = 1; i < n; ++i)
+    buffer[static_cast<std::size_t>(i)] = buffer[static_cast<std::size_t>(i + 1)];
   buffer[static_cast<std::size_t>(n)] = first;
 }
 
@@ -55,15 +57,16 @@ void classifyPattern(ClassificationState& state, PermutationBuffer& buffer,
   }
 }
 
-void countPatternsLiteral(ClassificationState& state, const extendedvektor& series,
-                          std::int32_t t, std::int32_t k) {
+void countPatternsLiteral(ClassificationState& state, const extendedvektor& series, std::int32_t t,
+                          std::int32_t k) {
   state.vectorLength = t;
   state.vectorCount = k;
   for (std::int32_t i = 1; i <= t; ++i)
     state.permutationTemplate[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
   const std::int32_t classes = factorial(t);
   state.classCounts.resize(static_cast<std::size_t>(classes));
-  for (std::int32_t r = 0; r < classes; ++r) state.classCounts[static_cast<std::size_t>(r)] = {r + 1, 0};
+  for (std::int32_t r = 0; r < classes; ++r)
+    state.classCounts[static_cast<std::size_t>(r)] = {r + 1, 0};
   state.vectorIndex = 1;
   state.leafCounter = 0;
   const auto rows = static_cast<std::size_t>(t);
@@ -79,7 +82,8 @@ void countPatternsLiteral(ClassificationState& state, const extendedvektor& seri
     for (std::size_t r = 0; r < rows; ++r)
       state.rankPattern[r] = static_cast<std::int32_t>(std::lround(state.sortedRows[r][1]));
     for (std::int32_t i = 1; i <= t; ++i)
-      state.permutationBuffer[static_cast<std::size_t>(i)] = state.permutationTemplate[static_cast<std::size_t>(i)];
+      state.permutationBuffer[static_cast<std::size_t>(i)] =
+          state.permutationTemplate[static_cast<std::size_t>(i)];
     classifyPattern(state, state.permutationBuffer, state.rankPattern, t, state.classNumber);
     ++state.classCounts[static_cast<std::size_t>(state.classNumber - 1)][1];
     state.leafCounter = 0;

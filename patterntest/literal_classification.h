@@ -34,7 +34,7 @@ void classifyPattern(ClassificationState& state, PermutationBuffer& buffer,
                      const integervektor& pattern, int n, std::int32_t& classNumber);
 
 // countPatterns through the literal enumeration.
-void countPatternsLiteral(ClassificationState& state, const extendedvektor& series,
-                          std::int32_t t, std::int32_t k);
+void countPatternsLiteral(ClassificationState& state, const extendedvektor& series, std::int32_t t,
+                          std::int32_t k);
 
 }  // namespace patterntest

@@ -40,12 +40,24 @@ class FanOutCanvas : public Canvas {
  public:
   void add(Canvas& canvas) { targets_.push_back(&canvas); }
 
-  void clear() override { for (Canvas* c : targets_) c->clear(); }
-  void setPenColor(Rgb color) override { for (Canvas* c : targets_) c->setPenColor(color); }
-  void setFontSize(int points) override { for (Canvas* c : targets_) c->setFontSize(points); }
-  void setFontColor(Rgb color) override { for (Canvas* c : targets_) c->setFontColor(color); }
-  void moveTo(int x, int y) override { for (Canvas* c : targets_) c->moveTo(x, y); }
-  void lineTo(int x, int y) override { for (Canvas* c : targets_) c->lineTo(x, y); }
+  void clear() override {
+    for (Canvas* c : targets_) c->clear();
+  }
+  void setPenColor(Rgb color) override {
+    for (Canvas* c : targets_) c->setPenColor(color);
+  }
+  void setFontSize(int points) override {
+    for (Canvas* c : targets_) c->setFontSize(points);
+  }
+  void setFontColor(Rgb color) override {
+    for (Canvas* c : targets_) c->setFontColor(color);
+  }
+  void moveTo(int x, int y) override {
+    for (Canvas* c : targets_) c->moveTo(x, y);
+  }
+  void lineTo(int x, int y) override {
+    for (Canvas* c : targets_) c->lineTo(x, y);
+  }
   void textOut(int x, int y, std::string_view text) override {
     for (Canvas* c : targets_) c->textOut(x, y, text);
   }

@@ -20,8 +20,12 @@ constexpr std::size_t kMaximumTokenLength = 64;
 constexpr char kEndOfData = 26;  // Ctrl-Z
 constexpr std::size_t kChunkSize = 1 << 20;
 
-bool isSeparator(unsigned char c) { return c <= 32; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSeparator(unsigned char c) {
+  return c <= 32;
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool hasNumberForm(std::string_view token) {
   std::size_t i = 0;

@@ -22,7 +22,7 @@
 namespace platform {
 
 struct DataSeries {
-  extendedvektor values;       // values[1..valueCount] in file order; values[0] = 0
+  extendedvektor values;  // values[1..valueCount] in file order; values[0] = 0
   std::int32_t valueCount = 0;
 };
 

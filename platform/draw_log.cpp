@@ -10,21 +10,29 @@ void writeText(std::ostream& out, std::string_view text) {
 }
 }  // namespace
 
-void DrawLogCanvas::clear() { out_ << "clear\n"; }
+void DrawLogCanvas::clear() {
+  out_ << "clear\n";
+}
 
 void DrawLogCanvas::setPenColor(Rgb c) {
   out_ << "pen " << int{c.r} << ' ' << int{c.g} << ' ' << int{c.b} << '\n';
 }
 
-void DrawLogCanvas::setFontSize(int points) { out_ << "font-size " << points << '\n'; }
+void DrawLogCanvas::setFontSize(int points) {
+  out_ << "font-size " << points << '\n';
+}
 
 void DrawLogCanvas::setFontColor(Rgb c) {
   out_ << "font-color " << int{c.r} << ' ' << int{c.g} << ' ' << int{c.b} << '\n';
 }
 
-void DrawLogCanvas::moveTo(int x, int y) { out_ << "move " << x << ' ' << y << '\n'; }
+void DrawLogCanvas::moveTo(int x, int y) {
+  out_ << "move " << x << ' ' << y << '\n';
+}
 
-void DrawLogCanvas::lineTo(int x, int y) { out_ << "line " << x << ' ' << y << '\n'; }
+void DrawLogCanvas::lineTo(int x, int y) {
+  out_ << "line " << x << ' ' << y << '\n';
+}
 
 void DrawLogCanvas::textOut(int x, int y, std::string_view text) {
   out_ << "text " << x << ' ' << y << ' ';

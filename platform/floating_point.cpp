@@ -6,7 +6,9 @@
 
 namespace platform {
 
-void clearFloatingPointFlags() { std::feclearexcept(FE_ALL_EXCEPT); }
+void clearFloatingPointFlags() {
+  std::feclearexcept(FE_ALL_EXCEPT);
+}
 
 void checkFloatingPoint() {
   const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);

@@ -47,7 +47,8 @@ DecimalDigits decimalDigits(long double value, int precision) {
   std::string digits = digits18.substr(0, static_cast<std::size_t>(precision));
   if (precision < kConversionDigits && digits18[static_cast<std::size_t>(precision)] >= '5') {
     int i = precision - 1;
-    while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') digits[static_cast<std::size_t>(i--)] = '0';
+    while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9')
+      digits[static_cast<std::size_t>(i--)] = '0';
     if (i >= 0) {
       ++digits[static_cast<std::size_t>(i)];
     } else {
@@ -159,6 +160,8 @@ std::string intervalLine(long double value) {
   return text;
 }
 
-std::string integerText(long long value) { return std::to_string(value); }
+std::string integerText(long long value) {
+  return std::to_string(value);
+}
 
 }  // namespace platform

@@ -20,7 +20,9 @@ std::string_view trimBlanks(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The locale-independent "C" locale for strtold_l; created once.
 locale_t cLocale() {
@@ -77,8 +79,7 @@ bool decimalToReal(std::string_view text, long double& value) {
 long double textToReal(std::string_view text, std::string_view separator) {
   const std::string number = normalisedNumber(trimBlanks(text), separator);
   long double value = 0;
-  if (number.empty() || !decimalToReal(number, value))
-    throw UserError(messages::notAReal(text));
+  if (number.empty() || !decimalToReal(number, value)) throw UserError(messages::notAReal(text));
   return value;
 }
 

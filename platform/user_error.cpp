@@ -12,23 +12,31 @@ std::string notAReal(std::string_view text) {
 std::string notAnInteger(std::string_view text) {
   return "'" + std::string(text) + "' ist kein gültiger Integerwert";
 }
-std::string ioError(int code) { return "E/A-Fehler " + std::to_string(code); }
+std::string ioError(int code) {
+  return "E/A-Fehler " + std::to_string(code);
+}
 }  // namespace messages
 
 int ioErrorCode(int errnoValue) {
   switch (errnoValue) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+      return 3;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE:
+      return 4;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return 5;
+    case EISDIR:
+      return 5;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return 101;
-    default: return errnoValue > 0 ? errnoValue : 100;
+    case EFBIG:
+      return 101;
+    default:
+      return errnoValue > 0 ? errnoValue : 100;
   }
 }
 

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
   gas.setUp(temperature, random);
   const Figures start = measure(gas);
   // The kinetic temperature of the drawn gas: in two dimensions E = N k T.
-  std::printf("kinetic_temperature %.6Lf\n", start.energy / gasrun::particleCount / gasrun::boltzmann);
+  std::printf("kinetic_temperature %.6Lf\n",
+              start.energy / gasrun::particleCount / gasrun::boltzmann);
   std::printf("events energy_change momentum closest\n");
   long long done = 0;
   long double elapsed = 0;
@@ -61,8 +62,8 @@ int main(int argc, char** argv) {
     for (; done < target; ++done) elapsed += gas.eventStep().timeStep();
     const Figures now = measure(gas);
     const long double momentum = std::hypot(now.momentumX, now.momentumY) / now.momentumScale;
-    std::printf("%lld %.3Le %.3Le %.12Lf\n", done, (now.energy - start.energy) / start.energy, momentum,
-                now.closest);
+    std::printf("%lld %.3Le %.3Le %.12Lf\n", done, (now.energy - start.energy) / start.energy,
+                momentum, now.closest);
   }
   std::printf("simulated_seconds %.9Le\n", elapsed);
   return 0;

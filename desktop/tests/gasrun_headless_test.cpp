@@ -48,8 +48,8 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
 
 TEST(GasrunHeadless, ACompletedRunWritesFileReportDrawLogAndPng) {
   QTemporaryDir directory;
-  const Completed run = gasrun({"--headless", "--seed", "3", "--events", "2000", "--png", "chart.png",
-                                "--draw-log", "draw.log", "--report", "report.json"},
+  const Completed run = gasrun({"--headless", "--seed", "3", "--events", "2000", "--png",
+                                "chart.png", "--draw-log", "draw.log", "--report", "report.json"},
                                directory);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
@@ -76,7 +76,8 @@ TEST(GasrunHeadless, ACompletedRunWritesFileReportDrawLogAndPng) {
     EXPECT_TRUE(test["inside"].isBool());
   }
   const QJsonObject seconds = report["seconds"].toObject();
-  for (const char* part : {"simulation", "statistics", "total"}) EXPECT_GE(seconds[part].toDouble(-1), 0.0);
+  for (const char* part : {"simulation", "statistics", "total"})
+    EXPECT_GE(seconds[part].toDouble(-1), 0.0);
   EXPECT_TRUE(report["error"].isNull());
 
   EXPECT_EQ(fileOf(directory, "out.txt").size(), static_cast<std::size_t>(collisions) * 25);
@@ -100,8 +101,9 @@ TEST(GasrunHeadless, ACompletedRunWritesFileReportDrawLogAndPng) {
 
 TEST(GasrunHeadless, TheSameSeedGivesTheSameFilesInEveryLocale) {
   QTemporaryDir first, second;
-  const std::vector<std::string> arguments = {"--headless", "--seed", "11", "--runs", "2",
-                                              "--draw-log", "draw.log", "--report", "report.json"};
+  const std::vector<std::string> arguments = {"--headless", "--seed",   "11",
+                                              "--runs",     "2",        "--draw-log",
+                                              "draw.log",   "--report", "report.json"};
   ASSERT_EQ(gasrun(arguments, first).status, 0);
   ASSERT_EQ(gasrun(arguments, second, {{"LC_ALL", "de_DE.UTF-8"}}).status, 0);
   const std::string out = fileOf(first, "out.txt");
@@ -136,7 +138,8 @@ TEST(GasrunHeadless, ARunEndingWithAnErrorDrawsAndWritesNothing) {
   };
   for (const Case& c : cases) {
     QTemporaryDir directory;
-    std::vector<std::string> arguments = {"--headless", "--draw-log", "draw.log", "--report", "report.json"};
+    std::vector<std::string> arguments = {"--headless", "--draw-log", "draw.log", "--report",
+                                          "report.json"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const Completed run = gasrun(arguments, directory);
     EXPECT_EQ(run.status, 1) << c.message;
@@ -189,8 +192,10 @@ TEST(GasrunHeadless, StartFailuresAndUnusableCommandLines) {
   EXPECT_EQ(cannotCreate.err, "Die Datei \"out.txt\" kann nicht angelegt werden: E/A-Fehler 5.\n");
 
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--headless", "--seed", "abc"}, {"--headless", "--runs", "0"},
-        {"--headless", "--t", "3"}, {"--events", "5"}}) {
+       {std::vector<std::string>{"--headless", "--seed", "abc"},
+        {"--headless", "--runs", "0"},
+        {"--headless", "--t", "3"},
+        {"--events", "5"}}) {
     QTemporaryDir directory;
     const Completed run = gasrun(arguments, directory);
     EXPECT_EQ(run.status, 2) << arguments.back();

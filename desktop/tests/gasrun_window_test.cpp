@@ -44,7 +44,9 @@ class GasrunWindow : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   }
 
-  QLineEdit* edit(const char* name) const { return qobject_cast<QLineEdit*>(window_->control(name)); }
+  QLineEdit* edit(const char* name) const {
+    return qobject_cast<QLineEdit*>(window_->control(name));
+  }
   QPushButton* button1() const { return qobject_cast<QPushButton*>(window_->control("Button1")); }
   QProgressBar* progressBar() const { return window_->findChild<QProgressBar*>("ProgressBar"); }
   QLabel* progressLabel() const { return window_->findChild<QLabel*>("ProgressLabel"); }
@@ -127,7 +129,8 @@ TEST_F(GasrunWindow, PressingWithTheDefaultsDrawsChartPanelAndTable) {
   for (int y = 40; y < 260; ++y)
     for (int x = 246; x < 645; ++x) redPixels += image.pixelColor(x, y) == red;
   EXPECT_GT(redPixels, 200) << "the kernel curve";
-  for (int x = 210; x < 650; x += 40) EXPECT_EQ(image.pixelColor(x, 480), black) << "panel band " << x;
+  for (int x = 210; x < 650; x += 40)
+    EXPECT_EQ(image.pixelColor(x, 480), black) << "panel band " << x;
   for (int y : {405, 425, 435, 465, 475, 505})
     EXPECT_EQ(image.pixelColor(80, y), black) << "table line " << y;
   EXPECT_EQ(outSize(), static_cast<std::uintmax_t>(*program_.result.collisions) * 25);

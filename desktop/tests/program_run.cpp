@@ -39,7 +39,8 @@ std::vector<std::string> environmentWith(const std::map<std::string, std::string
 }
 }  // namespace
 
-StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& arguments,
+StartedProgram::StartedProgram(const std::string& program,
+                               const std::vector<std::string>& arguments,
                                const QTemporaryDir& directory,
                                const std::map<std::string, std::string>& locale)
     : outPath_(directory.filePath("stdout.txt").toStdString()),
@@ -47,8 +48,10 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, directory.path().toStdString().c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
 
   std::vector<std::string> argumentTexts = {program};
   argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
@@ -60,7 +63,8 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
   for (std::string& e : environmentTexts) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned =
+      posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     pid_ = 0;
@@ -101,7 +105,8 @@ Completed StartedProgram::wait() {
 }
 
 Completed runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const QTemporaryDir& directory, const std::map<std::string, std::string>& locale) {
+                     const QTemporaryDir& directory,
+                     const std::map<std::string, std::string>& locale) {
   return StartedProgram(program, arguments, directory, locale).wait();
 }
 

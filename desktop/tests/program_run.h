@@ -23,7 +23,8 @@ struct Completed {
 class StartedProgram {
  public:
   StartedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                 const QTemporaryDir& directory, const std::map<std::string, std::string>& locale = {});
+                 const QTemporaryDir& directory,
+                 const std::map<std::string, std::string>& locale = {});
   ~StartedProgram();
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;

@@ -1,11 +1,10 @@
-#include "gasrun/density_chart.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "gasrun/density_chart.h"
 #include "gasrun/estimates.h"
 #include "platform/draw_log.h"
 #include "platform/user_error.h"
@@ -26,9 +25,9 @@ TEST(TickFunctions, StepsAndDecades) {
     std::int32_t exponent;
   };
   const Case cases[] = {
-      {1.0L, 0.2L, 0}, {10.0L, 0.2L, 1}, {0.1L, 0.2L, -1},      // the worked decades
-      {3.7e-9L, 0.5L, -9}, {4.2e8L, 0.5L, 8},                   // the worked chart
-      {2.0L, 0.5L, 0}, {4.99L, 0.5L, 0}, {5.0L, 1.0L, 0}, {9.99L, 1.0L, 0}, {1.99L, 0.2L, 0},
+      {1.0L, 0.2L, 0},     {10.0L, 0.2L, 1},  {0.1L, 0.2L, -1},  // the worked decades
+      {3.7e-9L, 0.5L, -9}, {4.2e8L, 0.5L, 8},                    // the worked chart
+      {2.0L, 0.5L, 0},     {4.99L, 0.5L, 0},  {5.0L, 1.0L, 0},  {9.99L, 1.0L, 0}, {1.99L, 0.2L, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(tickStep(c.x), c.step) << static_cast<double>(c.x);
@@ -74,16 +73,22 @@ TEST_F(ChartTest, CurvesInOrder) {
   }
   // Legend.
   const std::vector<std::string> legend = {
-      "pen 0 0 0", "move 245 300", "pen 255 0 0", "line 285 300", "pen 0 0 0",
+      "pen 0 0 0",
+      "move 245 300",
+      "pen 255 0 0",
+      "line 285 300",
+      "pen 0 0 0",
       "text 285 294   Kerndichteschätzer",
       "text 285 312   Parametrisch geschätzte Dichtefunktion der Exponentialverteilung",
-      "move 245 320", "line 285 320"};
+      "move 245 320",
+      "line 285 320"};
   for (std::size_t i = 0; i < legend.size(); ++i) EXPECT_EQ(lines[1205 + i], legend[i]);
 }
 
 TEST_F(ChartTest, TicksAndRateLabelOfTheWorkedExample) {
   // Time axis: step 5e-10, 7 ticks every 54 pixels.
-  const char* timeLabels[] = {"5,0E-10", "1,0E-9", "1,5E-9", "2,0E-9", "2,5E-9", "3,0E-9", "3,5E-9"};
+  const char* timeLabels[] = {"5,0E-10", "1,0E-9", "1,5E-9", "2,0E-9",
+                              "2,5E-9",  "3,0E-9", "3,5E-9"};
   std::size_t at = 1214;
   for (int k = 0; k < 7; ++k) {
     const int x = 299 + 54 * k;
@@ -120,13 +125,26 @@ TEST(EventTable, CountsAndShares) {
     platform::DrawLogCanvas log(out);
     drawEventTable(log, c.K, c.N, ",");
     const auto lines = linesOf(out.str());
-    const std::vector<std::string> expected = {
-        "move 80 400", "line 80 510", "move 180 400", "line 180 510", "move 130 400", "line 130 510",
-        "move 24 430", "line 180 430", "move 24 470", "line 180 470", "move 24 510", "line 180 510",
-        "text 24 445 Kollisionen", "text 24 485 Reflexionen", "text 90 415 Anzahl",
-        "text 140 415 Anteil", std::string("text 90 445 ") + c.collisions,
-        std::string("text 140 445 ") + c.collisionShare, std::string("text 90 485 ") + c.reflections,
-        std::string("text 140 485 ") + c.reflectionShare};
+    const std::vector<std::string> expected = {"move 80 400",
+                                               "line 80 510",
+                                               "move 180 400",
+                                               "line 180 510",
+                                               "move 130 400",
+                                               "line 130 510",
+                                               "move 24 430",
+                                               "line 180 430",
+                                               "move 24 470",
+                                               "line 180 470",
+                                               "move 24 510",
+                                               "line 180 510",
+                                               "text 24 445 Kollisionen",
+                                               "text 24 485 Reflexionen",
+                                               "text 90 415 Anzahl",
+                                               "text 140 415 Anteil",
+                                               std::string("text 90 445 ") + c.collisions,
+                                               std::string("text 140 445 ") + c.collisionShare,
+                                               std::string("text 90 485 ") + c.reflections,
+                                               std::string("text 140 485 ") + c.reflectionShare};
     EXPECT_EQ(lines, expected);
   }
 }

@@ -7,11 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/user_error.h"
-
 #include "gasrun/fast_engine.h"
 #include "gasrun/gas_constants.h"
 #include "gasrun/reference_engine.h"
+#include "platform/user_error.h"
 
 namespace gasrun {
 namespace {
@@ -22,7 +21,9 @@ constexpr std::int32_t kEvents = 2000;  // the reference engine is slow under th
 constexpr std::int32_t kEvents = 20000;
 #endif
 
-bool sameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+bool sameBits(long double a, long double b) {
+  return std::memcmp(&a, &b, 10) == 0;
+}
 
 void expectSameParticles(const GasEngine& fast, const GasEngine& reference, std::int32_t step) {
   for (std::int32_t i = 1; i <= particleCount; ++i) {
@@ -36,7 +37,8 @@ void expectSameParticles(const GasEngine& fast, const GasEngine& reference, std:
   }
 }
 
-class EngineEquivalence : public ::testing::TestWithParam<std::tuple<long double, std::uint64_t>> {};
+class EngineEquivalence : public ::testing::TestWithParam<std::tuple<long double, std::uint64_t>> {
+};
 
 TEST_P(EngineEquivalence, SameEventsAndParticles) {
   const auto [temperature, seed] = GetParam();
@@ -62,7 +64,8 @@ struct StepOutcome {
   int flags = 0;
   std::string message;
   bool operator==(const StepOutcome& o) const {
-    return sameBits(timeStep, o.timeStep) && kind == o.kind && flags == o.flags && message == o.message;
+    return sameBits(timeStep, o.timeStep) && kind == o.kind && flags == o.flags &&
+           message == o.message;
   }
 };
 
@@ -101,7 +104,8 @@ TEST(EngineEquivalenceAtExtremes, SameFlagsAndMessages) {
       const StepOutcome f = observe([&] { return fast.eventStep(); });
       const StepOutcome r = observe([&] { return reference.eventStep(); });
       ASSERT_TRUE(f == r) << "event " << n << " at " << static_cast<double>(temperature) << ": "
-                          << f.message << "/" << r.message << ", flags " << f.flags << "/" << r.flags;
+                          << f.message << "/" << r.message << ", flags " << f.flags << "/"
+                          << r.flags;
       if (!r.message.empty()) break;
     }
   }

@@ -70,7 +70,8 @@ TEST(KernelDensityEstimate, EqualsTheLiteralEstimateBitForBit) {
   std::exponential_distribution<double> exponential(4.2e8);
   for (const std::int32_t K : {1, 50, 3000}) {
     extendedvektor series(static_cast<std::size_t>(K) + 1, 0.0L);
-    for (std::int32_t i = 1; i <= K; ++i) series[static_cast<std::size_t>(i)] = exponential(random) * (1.0L + 1e-12L * i);
+    for (std::int32_t i = 1; i <= K; ++i)
+      series[static_cast<std::size_t>(i)] = exponential(random) * (1.0L + 1e-12L * i);
     const long double m = maxInterval(series, K);
     const KernelDensity kernel(series, K);
     long double x = 0.0L;

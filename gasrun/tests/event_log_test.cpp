@@ -35,7 +35,9 @@ TEST(BuildIntervals, SeriesOfTheLog) {
       {logOf({{1e-9L, R}, {2e-9L, C}, {5e-10L, C}, {4e-10L, R}, {1e-10L, C}, {3e-10L, R}}),
        {2e-9L + 1e-9L, 5e-10L, 1e-10L + 4e-10L},
        "worked example: the series is 3e-9, 5e-10, 5e-10 and the last reflection is dropped"},
-      {logOf({{1.0L, R}, {2.0L, R}, {4.0L, C}}), {4.0L + 3.0L}, "a log that begins with reflections"},
+      {logOf({{1.0L, R}, {2.0L, R}, {4.0L, C}}),
+       {4.0L + 3.0L},
+       "a log that begins with reflections"},
       {logOf({{1.0L, C}, {0.25L, C}}), {1.0L, 0.25L}, "two collisions in a row"},
       {logOf({{1.0L, C}, {7.0L, R}, {9.0L, R}}), {1.0L}, "reflections after the last collision"},
       {logOf({{2.5L, C}}), {2.5L}, "one event, a collision"},
@@ -49,7 +51,9 @@ TEST(BuildIntervals, SeriesOfTheLog) {
     extendedvektor series(static_cast<std::size_t>(K) + 1, 42.0L);
     buildIntervals(c.log, n, C, series);
     EXPECT_EQ(series[0], 42.0L) << c.why;  // entry 0 untouched
-    for (std::int32_t i = 1; i <= K; ++i) EXPECT_EQ(series[static_cast<std::size_t>(i)], c.expected[static_cast<std::size_t>(i - 1)]) << c.why;
+    for (std::int32_t i = 1; i <= K; ++i)
+      EXPECT_EQ(series[static_cast<std::size_t>(i)], c.expected[static_cast<std::size_t>(i - 1)])
+          << c.why;
   }
 }
 

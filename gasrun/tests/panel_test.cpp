@@ -1,11 +1,10 @@
-#include "gasrun/test_panel.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <sstream>
 
+#include "gasrun/test_panel.h"
 #include "platform/draw_log.h"
 
 namespace gasrun {
@@ -54,22 +53,25 @@ TEST(TestPanel, WhichColumnsGetATest) {
       EXPECT_EQ(panel.tests[i].k, c.ks[i]);
     }
     // One marker per test besides the legend's, and one statistic text.
-    const auto ellipses = std::count_if(panel.lines.begin(), panel.lines.end(),
-                                        [](const std::string& l) { return l.rfind("ellipse", 0) == 0; });
+    const auto ellipses =
+        std::count_if(panel.lines.begin(), panel.lines.end(),
+                      [](const std::string& l) { return l.rfind("ellipse", 0) == 0; });
     EXPECT_EQ(ellipses, static_cast<long>(c.ks.size()) + 1);
   }
 }
 
 TEST(TestPanel, HeadsQuantilesLabelsInOrder) {
   const Panel panel = drawPanel(randomSeries(10), 10);
-  std::vector<std::string> expected = {"move 200 430", "line 655 430", "move 200 480", "line 655 480",
-                                       "move 200 400", "line 200 510"};
+  std::vector<std::string> expected = {"move 200 430", "line 655 430", "move 200 480",
+                                       "line 655 480", "move 200 400", "line 200 510"};
   for (int m = 1; m <= 7; ++m) {
     expected.push_back("move " + std::to_string(200 + 57 * m) + " 400");
     expected.push_back("line " + std::to_string(200 + 57 * m) + " 510");
   }
-  const char* upper[] = {"5,024", "12,832", "38,076", "151,084", "795,2", "5235,759", "40875,567", "364548,72"};
-  const char* lower[] = {"0,001", "0,831", "11,689", "90,7", "646,588", "4842,241", "39762,433", "361209,28"};
+  const char* upper[] = {"5,024", "12,832",   "38,076",    "151,084",
+                         "795,2", "5235,759", "40875,567", "364548,72"};
+  const char* lower[] = {"0,001",   "0,831",    "11,689",    "90,7",
+                         "646,588", "4842,241", "39762,433", "361209,28"};
   for (int c = 0; c < 8; ++c) {
     expected.push_back("text " + std::to_string(206 + 57 * c) + " 414 " + upper[c]);
     expected.push_back("text " + std::to_string(206 + 57 * c) + " 401 " + std::to_string(c + 2));
@@ -90,7 +92,8 @@ TEST(TestPanel, HeadsQuantilesLabelsInOrder) {
       "text 664 507 der Teststatistik",
       "ellipse 197 525 203 531",
       "text 205 520  = graphische Darstellung des Wertes der Teststatistik",
-      "text 196 535 *Berechnet mit Excel Microsoft 2002 mit \"chiinv\" für 2! ... 6!, mit \"norminv\" "
+      "text 196 535 *Berechnet mit Excel Microsoft 2002 mit \"chiinv\" für 2! ... 6!, mit "
+      "\"norminv\" "
       "für 7! .. 9!, gerundet auf drei Stellen"};
   expected.insert(expected.end(), middle.begin(), middle.end());
   for (int c = 0; c < 8; ++c)
@@ -112,7 +115,8 @@ TEST(TestPanel, MarkersOfZeroStatistics) {
 
   // t = 3: each of the six patterns five times over 90 values: S = 0,
   // P = -3.46, the marker 3 pixels below the lower band line.
-  const long double patterns[6][3] = {{3, 2, 1}, {2, 3, 1}, {1, 3, 2}, {3, 1, 2}, {2, 1, 3}, {1, 2, 3}};
+  const long double patterns[6][3] = {{3, 2, 1}, {2, 3, 1}, {1, 3, 2},
+                                      {3, 1, 2}, {2, 1, 3}, {1, 2, 3}};
   extendedvektor triples = {0};
   for (int r = 0; r < 5; ++r)
     for (const auto& p : patterns) triples.insert(triples.end(), {p[0], p[1], p[2]});

@@ -75,7 +75,8 @@ Theory theoryFor(long double energy) {
   const double m = static_cast<double>(argonMass()), d = 2 * static_cast<double>(diskRadius());
   const double kT = static_cast<double>(energy) / N;
   const double n = N / (M_PI * R * R);
-  return {N / 2 * n * 2 * d * std::sqrt(M_PI * kT / m), 2 * M_PI * R * n * std::sqrt(kT / (2 * M_PI * m))};
+  return {N / 2 * n * 2 * d * std::sqrt(M_PI * kT / m),
+          2 * M_PI * R * n * std::sqrt(kT / (2 * M_PI * m))};
 }
 
 TEST(InitialState, Invariants) {

@@ -56,7 +56,8 @@ TEST_F(PredictionTest, WallTimes) {
   };
   for (const auto& c : cases) {
     place(1, c.x, c.y, c.vx, c.vy);
-    EXPECT_NEAR(static_cast<double>(gas.wallTime(1)), static_cast<double>(c.expected), 1e-15) << c.why;
+    EXPECT_NEAR(static_cast<double>(gas.wallTime(1)), static_cast<double>(c.expected), 1e-15)
+        << c.why;
   }
   // Exactly: on the wall at (1, 0) moving (-2, 0), B = -2 and C = 4.
   place(1, 1, 0, -2, 0);
@@ -220,9 +221,9 @@ TEST_F(PredictionTest, EventStepTakesTheLowestIndexOnTiesAndLogsIt) {
   EXPECT_EQ(first.timeStep(), before);
   EXPECT_EQ(at(4).velocity[1], -1.0L);  // 4 went first
   EXPECT_EQ(at(9).velocity[1], -1.0L);
-  EXPECT_GT(at(4).eventTime, 0.0L);      // re-predicted, no longer 0
+  EXPECT_GT(at(4).eventTime, 0.0L);  // re-predicted, no longer 0
   const tEventEntry second = gas.eventStep();
-  EXPECT_EQ(second.timeStep(), 0.0L);    // the same instant
+  EXPECT_EQ(second.timeStep(), 0.0L);  // the same instant
   EXPECT_EQ(at(9).velocity[1], 1.0L);
 
   // A collision of mutual partners at the same time goes to the lower index

@@ -1,11 +1,10 @@
-#include "gasrun/calculation_run.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
 
+#include "gasrun/calculation_run.h"
 #include "platform/draw_log.h"
 #include "platform/user_error.h"
 

@@ -43,7 +43,8 @@ TEST(ReadInputs, DefaultsConversionsAndRefusals) {
     GasrunState state;
     edit1Change(state, c.temperatureText);
     edit2Change(state, c.eventCountText);
-    EXPECT_EQ(messageOf([&] { readInputs(state, ","); }), c.message) << c.temperatureText << " / " << c.eventCountText;
+    EXPECT_EQ(messageOf([&] { readInputs(state, ","); }), c.message)
+        << c.temperatureText << " / " << c.eventCountText;
     if (c.temperature != 0) {
       EXPECT_EQ(state.temperature, c.temperature);
     }
@@ -61,21 +62,25 @@ TEST(Simulate, TemperaturesThatCannotBeSimulated) {
     platform::UniformGenerator random;
     SimulationSettings settings;
     settings.seed = 1;
-    EXPECT_EQ(messageOf([&] { simulate(state, random, settings); }), "Ungültige Gleitkommaoperation") << text;
+    EXPECT_EQ(messageOf([&] { simulate(state, random, settings); }),
+              "Ungültige Gleitkommaoperation")
+        << text;
   }
 }
 
 class IntervalFileRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("simulation_test_" + std::to_string(::getpid()));
+    dir_ =
+        std::filesystem::temp_directory_path() / ("simulation_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // Runs `runs` presses with 1000 events from the seed onwards; returns the
   // file's contents and the collision counts.
-  std::string runAndRead(const std::string& name, std::uint64_t seed, int runs, std::vector<std::int32_t>& counts) {
+  std::string runAndRead(const std::string& name, std::uint64_t seed, int runs,
+                         std::vector<std::int32_t>& counts) {
     const auto path = dir_ / name;
     platform::IntervalFile file(path.string());
     GasrunState state;

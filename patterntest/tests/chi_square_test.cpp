@@ -19,15 +19,15 @@ TEST(QuantileTable, TabulatedConstants) {
   const extendedvektor q = buildQuantileTable();
   ASSERT_EQ(q.size(), 17u);
   EXPECT_EQ(q[0], 0.0L);
-  EXPECT_EQ(q[1], 0.001L);       // t = 2, 0.025
-  EXPECT_EQ(q[9], 5.024L);       // t = 2, 0.975
+  EXPECT_EQ(q[1], 0.001L);  // t = 2, 0.025
+  EXPECT_EQ(q[9], 5.024L);  // t = 2, 0.975
   EXPECT_EQ(q[2], 0.831L);
-  EXPECT_EQ(q[10], 12.832L);     // as tabulated, not 12.833
+  EXPECT_EQ(q[10], 12.832L);  // as tabulated, not 12.833
   EXPECT_EQ(q[4], 90.7L);
   EXPECT_EQ(q[13], 795.2L);
   EXPECT_EQ(q[7], 39762.433L);
   EXPECT_EQ(q[15], 40875.567L);
-  EXPECT_EQ(q[8], 361209.28L);   // t = 9
+  EXPECT_EQ(q[8], 361209.28L);  // t = 9
   EXPECT_EQ(q[16], 364548.72L);
   EXPECT_EQ(platform::plainText(q[4], "."), "90.7");
   EXPECT_EQ(platform::plainText(q[1], ","), "0,001");
@@ -40,7 +40,8 @@ TEST(ChiSquare, HandCalculatedStatistics) {
   const long double s = chiSquareStatistic(countsOf({60, 40}), 2, 100);
   EXPECT_EQ(s, 4.0L);
   EXPECT_TRUE(inAcceptanceBand(s, 2, q));
-  EXPECT_NEAR(static_cast<double>(bandPosition(s, 2, q)), 199.95 / 5.023, 1e-12);  // (4-0.001)*50/5.023
+  EXPECT_NEAR(static_cast<double>(bandPosition(s, 2, q)), 199.95 / 5.023,
+              1e-12);  // (4-0.001)*50/5.023
   // All ten vectors in one class: S = k, above the band.
   const long double all = chiSquareStatistic(countsOf({10, 0}), 2, 10);
   EXPECT_EQ(all, 10.0L);
@@ -70,7 +71,8 @@ TEST(ChiSquare, EvenCountsLieBelowTheBandForEveryLength) {
 TEST(ChiSquare, BandEndsBelongToTheBand) {
   const extendedvektor q = buildQuantileTable();
   for (int t = 2; t <= 9; ++t) {
-    const long double low = q[static_cast<std::size_t>(t - 1)], high = q[static_cast<std::size_t>(t + 7)];
+    const long double low = q[static_cast<std::size_t>(t - 1)],
+                      high = q[static_cast<std::size_t>(t + 7)];
     EXPECT_TRUE(inAcceptanceBand(low, t, q));
     EXPECT_TRUE(inAcceptanceBand(high, t, q));
     EXPECT_EQ(bandPosition(low, t, q), 0.0L);

@@ -57,9 +57,10 @@ TEST(Factorial, Values) {
 TEST(ClassNumbering, TheTabulatedVisitingOrders) {
   const std::vector<std::string> t2 = {"21", "12"};
   const std::vector<std::string> t3 = {"321", "231", "132", "312", "213", "123"};
-  const std::vector<std::string> t4 = {
-      "4321", "3421", "2431", "4231", "3241", "2341", "1432", "4132", "3142", "1342", "4312", "3412",
-      "2143", "1243", "4213", "2413", "1423", "4123", "3214", "2314", "1324", "3124", "2134", "1234"};
+  const std::vector<std::string> t4 = {"4321", "3421", "2431", "4231", "3241", "2341",
+                                       "1432", "4132", "3142", "1342", "4312", "3412",
+                                       "2143", "1243", "4213", "2413", "1423", "4123",
+                                       "3214", "2314", "1324", "3124", "2134", "1234"};
   for (const auto* table : {&t2, &t3, &t4}) {
     const int t = static_cast<int>((*table)[0].size());
     const auto leaves = leavesInOrder(t);
@@ -93,7 +94,8 @@ TEST(ClassNumbering, LiteralEnumerationAgreesForEveryPatternUpToSix) {
       ClassificationState state;
       state.vectorLength = t;
       PermutationBuffer buffer{};
-      for (int i = 1; i <= t; ++i) buffer[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+      for (int i = 1; i <= t; ++i)
+        buffer[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
       std::int32_t classNumber = 0;
       classifyPattern(state, buffer, pattern, t, classNumber);
       ASSERT_EQ(classNumber, classOfRankPattern(pattern.data(), t)) << patternText(pattern);
@@ -127,7 +129,8 @@ TEST(RankPattern, WorkedClassificationsAndTies) {
     EXPECT_EQ(classOfRankPattern(pattern.data(), t), c.classNumber) << c.pattern;
     // The literal sort gives the same pattern.
     realmatrix rows;
-    for (int r = 0; r < t; ++r) rows.push_back({c.values[static_cast<std::size_t>(r)], static_cast<long double>(r + 1)});
+    for (int r = 0; r < t; ++r)
+      rows.push_back({c.values[static_cast<std::size_t>(r)], static_cast<long double>(r + 1)});
     const realmatrix sorted = sortWithRanks(rows, 0, t, 2);
     for (int r = 0; r < t; ++r)
       EXPECT_EQ(sorted[static_cast<std::size_t>(r)][1], pattern[static_cast<std::size_t>(r)]);
@@ -157,8 +160,9 @@ extendedvektor randomSeries(std::size_t n, unsigned seed, int distinctValues) {
   std::mt19937_64 random(seed);
   extendedvektor series(n + 1, 0.0L);
   for (std::size_t i = 1; i <= n; ++i)
-    series[i] = distinctValues > 0 ? static_cast<long double>(random() % static_cast<unsigned>(distinctValues))
-                                   : static_cast<long double>(random()) / 3.0L;
+    series[i] = distinctValues > 0
+                    ? static_cast<long double>(random() % static_cast<unsigned>(distinctValues))
+                    : static_cast<long double>(random()) / 3.0L;
   return series;
 }
 
@@ -166,7 +170,8 @@ TEST(CountPatterns, EqualsTheLiteralCounting) {
   for (int t = 2; t <= 8; ++t) {
     const std::int32_t k = t <= 5 ? 400 : t == 6 ? 200 : 40;
     for (const int distinct : {0, 3}) {  // continuous values, and many ties
-      const extendedvektor series = randomSeries(static_cast<std::size_t>(k * t + 5), 7u + static_cast<unsigned>(t), distinct);
+      const extendedvektor series = randomSeries(static_cast<std::size_t>(k * t + 5),
+                                                 7u + static_cast<unsigned>(t), distinct);
       ClassificationState fast, literal;
       countPatterns(fast, series, t, k);
       countPatternsLiteral(literal, series, t, k);

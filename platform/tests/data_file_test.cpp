@@ -36,7 +36,9 @@ TEST(DataText, CountsAndOrder) {
       {"", 0, "no character at all"},
       {"1 2 3\x1A 4 5", 3, "Ctrl-Z ends the data"},
       {"1 2 3\x1A", 3, "Ctrl-Z right after white space"},
-      {"1 2 3\x1A" "abc", 3, "what follows Ctrl-Z is not read"},
+      {"1 2 3\x1A"
+       "abc",
+       3, "what follows Ctrl-Z is not read"},
       {"\x1A", 0, "Ctrl-Z first"},
       {"+1 -2 .5 5. 1e3 1E-3 2.5e+2", 7, "signs, points and exponents"},
   };
@@ -50,7 +52,8 @@ TEST(DataText, CountsAndOrder) {
 }
 
 TEST(DataText, ValuesAreHeldAsDoubles) {
-  const DataSeries series = readDataText("0.1 1.00000000000000000001 -3.00000000000000E-0009 1e-400");
+  const DataSeries series =
+      readDataText("0.1 1.00000000000000000001 -3.00000000000000E-0009 1e-400");
   ASSERT_EQ(series.valueCount, 4);
   EXPECT_EQ(series.values[1], static_cast<long double>(0.1));  // not 0.1L
   EXPECT_NE(series.values[1], 0.1L);
@@ -69,8 +72,21 @@ TEST(DataText, LongTokensAreSplitAtSixtyFourCharacters) {
 }
 
 TEST(DataText, InvalidTokens) {
-  const char* texts[] = {"1,5", "abc", "1 2 x", "1e", "+", ".", "1e+", "--1", "0x10", "inf",
-                         "nan", "1.2.3", "\xEF\xBB\xBF" "1", "1e5000"};
+  const char* texts[] = {"1,5",
+                         "abc",
+                         "1 2 x",
+                         "1e",
+                         "+",
+                         ".",
+                         "1e+",
+                         "--1",
+                         "0x10",
+                         "inf",
+                         "nan",
+                         "1.2.3",
+                         "\xEF\xBB\xBF"
+                         "1",
+                         "1e5000"};
   for (const char* text : texts) {
     try {
       readDataText(text);
@@ -90,8 +106,8 @@ TEST(DataText, InvalidTokens) {
 class DataFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("data_file_test_" + std::to_string(::getpid()));
+    dir_ =
+        std::filesystem::temp_directory_path() / ("data_file_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

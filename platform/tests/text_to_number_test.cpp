@@ -14,15 +14,11 @@ TEST(TextToReal, AcceptedForms) {
     long double expected;
   };
   const Case cases[] = {
-      {"300", ",", 300.0L},
-      {"3,9", ",", 3.9L},
-      {"3.9", ".", 3.9L},
-      {"  3,9  ", ",", 3.9L},
-      {"-2,5E-3", ",", -2.5e-3L},
-      {"+1e3", ",", 1000.0L},
-      {",5", ",", 0.5L},
-      {"5,", ",", 5.0L},
-      {"0,1", ",", 0.1L},  // the extended nearest to 0.1, not the double
+      {"300", ",", 300.0L},       {"3,9", ",", 3.9L},
+      {"3.9", ".", 3.9L},         {"  3,9  ", ",", 3.9L},
+      {"-2,5E-3", ",", -2.5e-3L}, {"+1e3", ",", 1000.0L},
+      {",5", ",", 0.5L},          {"5,", ",", 5.0L},
+      {"0,1", ",", 0.1L},      // the extended nearest to 0.1, not the double
       {"1e-5000", ",", 0.0L},  // underflow passes silently
   };
   for (const auto& c : cases) EXPECT_EQ(textToReal(c.text, c.separator), c.expected) << c.text;
@@ -31,14 +27,15 @@ TEST(TextToReal, AcceptedForms) {
 }
 
 TEST(TextToReal, RejectedTextsGiveTheMessage) {
-  const char* texts[] = {"abc", "", "  ", "3.9", "1e", "1e+", "+", "-", "1 2", "1e5000", "0x10",
-                         "inf", "nan", "1,2,3", ",", "1e5,0"};
+  const char* texts[] = {"abc", "",       "  ",   "3.9", "1e",  "1e+",   "+", "-",
+                         "1 2", "1e5000", "0x10", "inf", "nan", "1,2,3", ",", "1e5,0"};
   for (const char* text : texts) {
     try {
       textToReal(text, ",");
       ADD_FAILURE() << "accepted '" << text << "'";
     } catch (const UserError& e) {
-      EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' ist kein gültiger Gleitkommawert");
+      EXPECT_EQ(std::string(e.what()),
+                "'" + std::string(text) + "' ist kein gültiger Gleitkommawert");
     }
   }
 }
@@ -52,8 +49,9 @@ TEST(TextToInteger, AcceptedAndRejected) {
   EXPECT_EQ(textToInteger("2147483647"), 2147483647);
   EXPECT_EQ(textToInteger("-2147483648"), -2147483647 - 1);
   EXPECT_EQ(textToInteger("0000000000000000000012"), 12);
-  const char* texts[] = {"2147483648", "-2147483649", "1.5", "1,5", "1e3", "abc", "",
-                         "99999999999999999999999", "+", "1 2", "0x10"};
+  const char* texts[] = {"2147483648", "-2147483649", "1.5", "1,5",
+                         "1e3",        "abc",         "",    "99999999999999999999999",
+                         "+",          "1 2",         "0x10"};
   for (const char* text : texts) {
     try {
       textToInteger(text);
