@@ -5,6 +5,8 @@
 // pass silently.
 #pragma once
 
+#include <exception>
+
 namespace platform {
 
 void clearFloatingPointFlags();
@@ -14,5 +16,31 @@ void clearFloatingPointFlags();
 // Null") or an overflow ("Gleitkommaüberlauf") has been flagged since the
 // last clear; in that order of precedence when several are.
 void checkFloatingPoint();
+
+// The flags as an error channel for one computation: the constructor clears
+// them, leaving the scope normally checks them (checkFloatingPoint), so a
+// failure inside throws at the end of the scope. Leaving by an exception
+// checks nothing: that exception already ends the run.
+//
+//   {
+//     platform::FloatingPointScope watch;
+//     lambda = estimateLambda(intervals, K);
+//   }  // throws "Gleitkommadivision durch Null" when all intervals are 0
+class FloatingPointScope {
+ public:
+  FloatingPointScope() { clearFloatingPointFlags(); }
+  ~FloatingPointScope() noexcept(false) {
+    if (std::uncaught_exceptions() == exceptionsAtEntry_) checkFloatingPoint();
+  }
+  FloatingPointScope(const FloatingPointScope&) = delete;
+  FloatingPointScope& operator=(const FloatingPointScope&) = delete;
+
+  // Checks at this point too, for a loop that must stop at the step that
+  // failed; the scope goes on watching.
+  void check() { checkFloatingPoint(); }
+
+ private:
+  int exceptionsAtEntry_ = std::uncaught_exceptions();
+};
 
 }  // namespace platform
