@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
-# Builds everything from nothing and runs every test: the release build's
-# tests (unit, program and system tests), the same tests built with the
-# address and undefined-behaviour sanitizers, and the fuzz targets for a
-# bounded time each.
-set -euo pipefail
+# Builds everything from nothing and runs every test, stage by stage: the
+# formatting check, the release build with warnings as errors and its tests
+# (unit, program and system tests), the same tests built with the address
+# and undefined-behaviour sanitizers, and the fuzz targets for a bounded
+# time each. Every stage runs; the last line says which passed.
+set -uo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh
+scripts/setup.sh || exit 1
 jobs="$(nproc)"
 
-cmake --preset release
-cmake --build --preset release -j"$jobs"
-ctest --preset release -j"$jobs"
+passed=()
+failed=()
+stage() {
+  local name=$1
+  shift
+  echo "== stage $name"
+  if "$@"; then passed+=("$name"); else failed+=("$name"); fi
+}
+build_and_test() {
+  cmake --preset "$1" && cmake --build --preset "$1" -j"$jobs" && ctest --preset "$1" -j"$jobs"
+}
 
-cmake --preset asan
-cmake --build --preset asan -j"$jobs"
-ctest --preset asan -j"$jobs"
+stage format scripts/check_format.sh
+stage release build_and_test ci
+stage sanitizers build_and_test asan
+stage fuzz scripts/fuzz.sh
 
-scripts/fuzz.sh
+echo "passed stages: ${passed[*]:-none}; failed stages: ${failed[*]:-none}"
+echo "stages: ${#passed[@]} passed, ${#failed[@]} failed"
+[ ${#failed[@]} -eq 0 ]

@@ -1,0 +1,17 @@
+# Registers the GoogleTest cases of `target` with CTest under `label`
+# (unit, system). Cases whose names match one of the SLOW patterns (gtest
+# wildcards such as "EngineEquivalence.*") carry the label "slow" instead,
+# so that the quick test preset can leave them out. (One label each: the
+# discovery script splits a list of labels into separate arguments.)
+#
+#   add_project_tests(gasrun_tests unit SLOW "EngineEquivalence.*" "Physics.*")
+function(add_project_tests target label)
+  cmake_parse_arguments(ARG "" "" "SLOW" ${ARGN})
+  if(NOT ARG_SLOW)
+    gtest_discover_tests(${target} PROPERTIES LABELS ${label})
+    return()
+  endif()
+  list(JOIN ARG_SLOW ":" slow)
+  gtest_discover_tests(${target} TEST_FILTER "-${slow}" PROPERTIES LABELS ${label})
+  gtest_discover_tests(${target} TEST_FILTER "${slow}" PROPERTIES LABELS slow)
+endfunction()
