@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev fonts-liberation
+  qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation poppler-utils
   xvfb xdotool xclip x11-apps imagemagick
   clang libclang-rt-14-dev clang-format
   hyperfine python3-matplotlib

@@ -1,0 +1,52 @@
+#include "desktop/canvas_painting.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPen>
+#include <cmath>
+
+namespace desktop {
+
+QColor toColor(platform::Rgb color) {
+  return QColor(color.r, color.g, color.b);
+}
+
+int pixelSize(int points) {
+  return static_cast<int>(std::lround(points * 96.0 / 72.0));
+}
+
+void paintClear(QPainter& painter, const PaintState& state, QRect area) {
+  painter.fillRect(area, state.background);
+}
+
+void paintLine(QPainter& painter, PaintState& state, int x, int y) {
+  // A flat cap leaves out the last pixel of a thin aliased line.
+  painter.setPen(QPen(state.penColor, 1, Qt::SolidLine, Qt::FlatCap));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawLine(state.position, QPoint(x, y));
+  state.position = QPoint(x, y);
+}
+
+void paintText(QPainter& painter, const PaintState& state, int x, int y, std::string_view text) {
+  QFont font(state.fontFamily);
+  font.setPixelSize(pixelSize(state.fontPoints));
+  // Whole pixels in the text's colour, as the classic bitmap font drew.
+  font.setStyleStrategy(QFont::NoAntialias);
+  const QFontMetrics metrics(font);
+  painter.setFont(font);
+  painter.setPen(state.fontColor);
+  painter.setBackgroundMode(Qt::OpaqueMode);
+  painter.setBackground(state.background);
+  painter.drawText(QPoint(x, y + metrics.ascent()),
+                   QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  painter.setBackgroundMode(Qt::TransparentMode);
+}
+
+void paintEllipse(QPainter& painter, const PaintState& state, int x1, int y1, int x2, int y2) {
+  painter.setPen(QPen(state.penColor, 1));
+  painter.setBrush(state.background);
+  // A 1-pixel outline covers width + 1 columns of its rectangle.
+  painter.drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+}
+
+}  // namespace desktop

@@ -1,0 +1,134 @@
+#include "desktop/vector_picture.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+
+namespace desktop {
+
+namespace {
+// The SVG keeps the window's 96 pixels per inch; the PDF takes one point
+// per pixel, since a PDF page measures whole points.
+constexpr int kSvgUnitsPerInch = 96;
+constexpr int kPdfUnitsPerInch = 72;
+}  // namespace
+
+VectorPicture::VectorPicture(QSize size, QColor background, QString fontFamily) : size_(size) {
+  current_.background = std::move(background);
+  current_.fontFamily = std::move(fontFamily);
+  start_ = current_;
+}
+
+// Everything drawn so far is erased: only what follows shows. Colours, font
+// size and pen position carry over, as on the window's canvas.
+void VectorPicture::clear() {
+  operations_.clear();
+  start_ = current_;
+}
+
+void VectorPicture::setPenColor(platform::Rgb color) {
+  current_.penColor = toColor(color);
+  keep(Kind::penColor, color.r, color.g, color.b);
+}
+
+void VectorPicture::setFontSize(int points) {
+  current_.fontPoints = points;
+  keep(Kind::fontSize, points);
+}
+
+void VectorPicture::setFontColor(platform::Rgb color) {
+  current_.fontColor = toColor(color);
+  keep(Kind::fontColor, color.r, color.g, color.b);
+}
+
+void VectorPicture::moveTo(int x, int y) {
+  current_.position = QPoint(x, y);
+  keep(Kind::moveTo, x, y);
+}
+
+void VectorPicture::lineTo(int x, int y) {
+  current_.position = QPoint(x, y);
+  keep(Kind::lineTo, x, y);
+}
+
+void VectorPicture::textOut(int x, int y, std::string_view text) {
+  operations_.push_back({Kind::text, x, y, 0, 0, std::string(text)});
+}
+
+void VectorPicture::ellipse(int x1, int y1, int x2, int y2) {
+  keep(Kind::ellipse, x1, y1, x2, y2);
+}
+
+void VectorPicture::keep(Kind kind, int a, int b, int c, int d) {
+  operations_.push_back({kind, a, b, c, d, {}});
+}
+
+void VectorPicture::paint(QPainter& painter) const {
+  PaintState state = start_;
+  paintClear(painter, state, QRect(QPoint(0, 0), size_));
+  for (const Operation& op : operations_) {
+    switch (op.kind) {
+      case Kind::penColor:
+        state.penColor = QColor(op.a, op.b, op.c);
+        break;
+      case Kind::fontSize:
+        state.fontPoints = op.a;
+        break;
+      case Kind::fontColor:
+        state.fontColor = QColor(op.a, op.b, op.c);
+        break;
+      case Kind::moveTo:
+        state.position = QPoint(op.a, op.b);
+        break;
+      case Kind::lineTo:
+        paintLine(painter, state, op.a, op.b);
+        break;
+      case Kind::text:
+        paintText(painter, state, op.a, op.b, op.text);
+        break;
+      case Kind::ellipse:
+        paintEllipse(painter, state, op.a, op.b, op.c, op.d);
+        break;
+    }
+  }
+}
+
+QByteArray VectorPicture::svgBytes(const QString& title) const {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QSvgGenerator generator;
+  generator.setOutputDevice(&buffer);
+  generator.setSize(size_);
+  generator.setViewBox(QRect(QPoint(0, 0), size_));
+  generator.setResolution(kSvgUnitsPerInch);
+  generator.setTitle(title);
+  QPainter painter;
+  if (!painter.begin(&generator)) return {};
+  paint(painter);
+  if (!painter.end()) return {};
+  return bytes;
+}
+
+QByteArray VectorPicture::pdfBytes(const QString& title) const {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&buffer);
+    writer.setResolution(kPdfUnitsPerInch);
+    writer.setTitle(title);
+    writer.setCreator(title);
+    writer.setPageLayout(QPageLayout(QPageSize(size_, QPageSize::Point), QPageLayout::Portrait,
+                                     QMarginsF(0, 0, 0, 0)));
+    QPainter painter;
+    if (!painter.begin(&writer)) return {};
+    paint(painter);
+    if (!painter.end()) return {};
+  }
+  return bytes;
+}
+
+}  // namespace desktop
