@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "desktop/decimal_separator.h"
+#include "desktop/palette_role.h"
 #include "platform/user_error.h"
 
 namespace desktop {
@@ -39,21 +40,23 @@ QFont formFont(const std::string& family, int pixelHeight) {
 
 }  // namespace
 
-FormWindow::FormWindow(FormDescription form, QWidget* parent)
+FormWindow::FormWindow(shell::FormDescription form, QWidget* parent)
     : QWidget(parent), form_(std::move(form)), decimalSeparator_(windowDecimalSeparator()) {
   setWindowTitle(QString::fromStdString(form_.caption));
   setFont(formFont(form_.fontFamily, form_.fontPixelHeight));
-  setBackgroundRole(form_.background);
-  const QSize client = form_.clientSize();
-  windowCanvas_ = std::make_unique<WindowCanvas>(
-      client, palette().color(form_.background), QString::fromStdString(form_.fontFamily), [this] {
-        // A run draws on its worker thread: the repaint timer shows it. A
-        // drawing made on the GUI thread is shown by the next paint.
-        if (QThread::currentThread() == thread())
-          update();
-        else
-          drawnSinceRepaint_.store(true, std::memory_order_relaxed);
-      });
+  setBackgroundRole(paletteRole(form_.background));
+  const QSize client = clientSize(form_);
+  windowCanvas_ =
+      std::make_unique<WindowCanvas>(client, palette().color(paletteRole(form_.background)),
+                                     QString::fromStdString(form_.fontFamily), [this] {
+                                       // A run draws on its worker thread: the repaint timer shows
+                                       // it. A drawing made on the GUI thread is shown by the next
+                                       // paint.
+                                       if (QThread::currentThread() == thread())
+                                         update();
+                                       else
+                                         drawnSinceRepaint_.store(true, std::memory_order_relaxed);
+                                     });
   canvas_.add(*windowCanvas_);
   resize(client.width(), client.height() + kProgressStripHeight);
   move(form_.left, form_.top);  // the frame's upper left corner
@@ -85,18 +88,18 @@ FormWindow::~FormWindow() {
 
 void FormWindow::createControls() {
   std::multimap<int, QWidget*> tabChain;
-  for (const ControlDescription& c : form_.controls) {
+  for (const shell::ControlDescription& c : form_.controls) {
     const QString text = QString::fromStdString(c.text);
     QWidget* widget = nullptr;
     switch (c.kind) {
-      case ControlKind::label: {
+      case shell::ControlKind::label: {
         auto* label = new QLabel(text, this);
         label->setWordWrap(c.wordWrap);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         widget = label;
         break;
       }
-      case ControlKind::edit: {
+      case shell::ControlKind::edit: {
         auto* edit = new QLineEdit(text, this);
         // Connected after the initial text is set, so loading it raises no
         // change handler.
@@ -110,12 +113,15 @@ void FormWindow::createControls() {
         inputs_.push_back(edit);
         break;
       }
-      case ControlKind::button: {
+      case shell::ControlKind::button: {
         auto* button = new QPushButton(text, this);
         if (c.onClick) {
           const auto handler = c.onClick;
-          connect(button, &QPushButton::clicked, this,
-                  [this, handler] { startRun([this, handler] { handler(*this); }); });
+          connect(button, &QPushButton::clicked, this, [this, handler] {
+            startRun([this, handler] {
+              handler(canvas_, {.decimalSeparator = decimalSeparator_, .observer = &progress_});
+            });
+          });
         }
         widget = button;
         inputs_.push_back(button);
@@ -126,7 +132,7 @@ void FormWindow::createControls() {
     if (c.fontPixelHeight > 0) widget->setFont(formFont(form_.fontFamily, c.fontPixelHeight));
     int width = c.width;
     int height = c.height;
-    if (c.kind == ControlKind::label) {
+    if (c.kind == shell::ControlKind::label) {
       // Labels size themselves to their caption, as the classic labels did.
       if (c.wordWrap)
         height = std::max(height, widget->heightForWidth(width));
@@ -136,7 +142,7 @@ void FormWindow::createControls() {
     widget->setGeometry(c.left, c.top, width, height);
     if (c.tabOrder >= 0)
       tabChain.emplace(c.tabOrder, widget);
-    else if (c.kind != ControlKind::label)
+    else if (c.kind != shell::ControlKind::label)
       widget->setFocusPolicy(Qt::NoFocus);
   }
   QWidget* previous = nullptr;
@@ -153,7 +159,7 @@ QWidget* FormWindow::control(std::string_view name) const {
 }
 
 void FormWindow::runHandler(const std::function<void()>& handler) {
-  const RunOutcome outcome = guardRun(handler);
+  const shell::RunOutcome outcome = shell::guardRun(handler);
   if (outcome.failed()) errorPresenter_(outcome.message);
 }
 
@@ -175,12 +181,12 @@ void FormWindow::startRun(std::function<void()> handler) {
       // (round to nearest, 64-bit mantissa, exceptions masked), whatever
       // the GUI thread's may be.
       std::fesetenv(FE_DFL_ENV);
-      outcome_ = guardRun(handler);
+      outcome_ = shell::guardRun(handler);
       QMetaObject::invokeMethod(
           this, [this] { finishRun(); }, Qt::QueuedConnection);
     });
   } catch (const std::system_error& error) {
-    outcome_ = {RunOutcome::Ending::failed,
+    outcome_ = {shell::RunOutcome::Ending::failed,
                 platform::messageBoxText(std::string("Unerwarteter Fehler: ") + error.what())};
     finishRun();
   }

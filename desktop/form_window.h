@@ -16,17 +16,16 @@
 // closing the window does the same and closes it once the run has ended. A
 // stopped run keeps what it drew and shows no message. An exception that
 // ends a handler is shown in a message box with platform::messageBoxText
-// (see run_guard.h) after the run has ended; the window then waits for the
+// (see shell/run_guard.h) after the run has ended; the window then waits for the
 // next input. Change handlers run on the GUI thread at once.
 //
-// A program's main:
+// A program's main (program_main.h does this):
 //   QApplication app(argc, argv);
 //   FormWindow window(form);       // form with handlers bound to the program's state
 //   window.show();
 //   return app.exec();
-// A click handler (on the worker thread): [&state](FormWindow& w) {
-//   button1Click(state, w.canvas(), {.decimalSeparator = w.decimalSeparator(),
-//                                    .observer = w.observer(), ...}); }
+// A click handler runs on the worker thread with the window's canvas and a
+// request that carries the window's decimal separator and progress observer.
 #pragma once
 
 #include <QPointer>
@@ -40,18 +39,18 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/form_description.h"
 #include "desktop/progress_strip.h"
-#include "desktop/run_guard.h"
-#include "desktop/run_progress.h"
 #include "desktop/window_canvas.h"
 #include "platform/canvas.h"
+#include "shell/form_description.h"
+#include "shell/run_guard.h"
+#include "shell/run_progress.h"
 
 namespace desktop {
 
 class FormWindow : public QWidget {
  public:
-  explicit FormWindow(FormDescription form, QWidget* parent = nullptr);
+  explicit FormWindow(shell::FormDescription form, QWidget* parent = nullptr);
   // Stops a run that still lasts and waits for it.
   ~FormWindow() override;
 
@@ -102,11 +101,11 @@ class FormWindow : public QWidget {
   void showProgress();
   void finishRun();
 
-  FormDescription form_;
+  shell::FormDescription form_;
   std::string decimalSeparator_;
   std::unique_ptr<WindowCanvas> windowCanvas_;
   platform::FanOutCanvas canvas_;
-  RunProgress progress_;
+  shell::RunProgress progress_;
   ProgressStrip* strip_ = nullptr;
   std::vector<QWidget*> inputs_;  // the edit fields and buttons
   std::function<void(const std::string&)> errorPresenter_;
@@ -122,7 +121,7 @@ class FormWindow : public QWidget {
   // the repaint timer.
   std::atomic<bool> drawnSinceRepaint_{false};
   // Written by the worker before it posts the run's end, read after join.
-  RunOutcome outcome_;
+  shell::RunOutcome outcome_;
   std::thread worker_;
 };
 

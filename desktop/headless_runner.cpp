@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QPalette>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -10,10 +9,11 @@
 #include <optional>
 
 #include "desktop/decimal_separator.h"
-#include "desktop/headless_interrupt.h"
-#include "desktop/progress_bar.h"
+#include "desktop/palette_role.h"
 #include "desktop/raster_canvas.h"
 #include "platform/draw_log.h"
+#include "shell/headless_interrupt.h"
+#include "shell/progress_bar.h"
 
 namespace desktop {
 
@@ -29,82 +29,86 @@ void dropQtNotes(QtMsgType type, const QMessageLogContext&, const QString& messa
 
 // A QGuiApplication on the off-screen platform, for the fonts of the raster
 // canvas; no display is needed.
-std::unique_ptr<QGuiApplication> offscreenApplication(ProgramKind kind) {
+std::unique_ptr<QGuiApplication> offscreenApplication(const std::string& program) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler(dropQtNotes);
   static int argc = 1;
   static char name[16];
-  std::snprintf(name, sizeof name, "%s", programName(kind));
+  std::snprintf(name, sizeof name, "%s", program.c_str());
   static char* argv[] = {name, nullptr};
   return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-int cannotWrite(ProgramKind kind, const std::string& path) {
-  std::cerr << programName(kind) << ": cannot write '" << path << "'\n";
+int cannotWrite(const std::string& program, const std::string& path) {
+  std::cerr << program << ": cannot write '" << path << "'\n";
   return 2;
 }
 
 }  // namespace
 
-int runHeadless(ProgramKind kind, const FormDescription& form, const HeadlessOptions& options,
-                const HeadlessProgram& program) {
+int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessSettings& settings) {
+  const std::string& name = program.name;
+  const shell::FormDescription form = program.form();
+  const shell::ControlDescription* button = form.button();
   // Ctrl-C is watched from the start to the last output written, so that it
   // never ends the program half-way through writing a file.
-  const InterruptWatch watch;
+  const shell::InterruptWatch watch;
 
   // Open every output first, so that a path that cannot be written fails
   // before the work.
   std::ofstream drawLogFile;
   std::optional<platform::DrawLogCanvas> drawLog;
-  if (options.drawLog) {
-    drawLogFile.open(*options.drawLog, std::ios::binary | std::ios::trunc);
-    if (!drawLogFile) return cannotWrite(kind, *options.drawLog);
+  if (settings.drawLog) {
+    drawLogFile.open(*settings.drawLog, std::ios::binary | std::ios::trunc);
+    if (!drawLogFile) return cannotWrite(name, *settings.drawLog);
     drawLog.emplace(drawLogFile);
   }
   std::ofstream reportFile;
-  if (options.report) {
-    reportFile.open(*options.report, std::ios::binary | std::ios::trunc);
-    if (!reportFile) return cannotWrite(kind, *options.report);
+  if (settings.report) {
+    reportFile.open(*settings.report, std::ios::binary | std::ios::trunc);
+    if (!reportFile) return cannotWrite(name, *settings.report);
   }
-  if (options.png && !std::ofstream(*options.png, std::ios::binary | std::ios::app))
-    return cannotWrite(kind, *options.png);
+  if (settings.png && !std::ofstream(*settings.png, std::ios::binary | std::ios::app))
+    return cannotWrite(name, *settings.png);
 
   std::unique_ptr<QGuiApplication> application;
   std::unique_ptr<RasterCanvas> raster;
-  if (options.png) {
-    application = offscreenApplication(kind);
-    raster = std::make_unique<RasterCanvas>(form.clientSize(),
-                                            QGuiApplication::palette().color(form.background),
-                                            QString::fromStdString(form.fontFamily));
+  if (settings.png) {
+    application = offscreenApplication(name);
+    raster = std::make_unique<RasterCanvas>(
+        clientSize(form), QGuiApplication::palette().color(paletteRole(form.background)),
+        QString::fromStdString(form.fontFamily));
   }
   platform::FanOutCanvas canvas;
   if (drawLog) canvas.add(*drawLog);
   if (raster) canvas.add(*raster);
 
-  std::optional<ProgressBar> bar;
-  if (progressBarWanted(options.quiet)) bar.emplace(stderr);
-  InterruptibleObserver observer(bar ? static_cast<platform::RunObserver&>(*bar)
-                                     : platform::silentObserver());
-  const PressContext context{headlessDecimalSeparator(), observer};
+  std::optional<shell::ProgressBar> bar;
+  if (shell::progressBarWanted(settings.quiet)) bar.emplace(stderr);
+  shell::InterruptibleObserver observer(bar ? static_cast<platform::RunObserver&>(*bar)
+                                            : platform::silentObserver());
+  platform::RunRequest request{.decimalSeparator = headlessDecimalSeparator(),
+                               .observer = &observer};
 
-  RunOutcome outcome;
-  double seconds = 0;
+  shell::RunOutcome outcome;
   int completedRuns = 0;
-  for (int run = 0; run < options.runs; ++run) {
-    if (InterruptWatch::interrupted()) {
-      outcome = {RunOutcome::Ending::cancelled, {}};
+  for (int run = 0; run < settings.runs; ++run) {
+    if (shell::InterruptWatch::interrupted()) {
+      // The report keeps the last press's time.
+      outcome = {shell::RunOutcome::Ending::cancelled, {}, outcome.seconds};
       break;
     }
-    const auto start = std::chrono::steady_clock::now();
-    outcome = guardRun([&] { program.press(run, canvas, context); });
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (settings.seed) request.seed = *settings.seed + static_cast<std::uint64_t>(run);
+    outcome = shell::guardRun([&] {
+      if (button != nullptr) button->onClick(canvas, request);
+    });
     if (bar) {
-      if (outcome.ending == RunOutcome::Ending::cancelled)
+      if (outcome.ending == shell::RunOutcome::Ending::cancelled)
         bar->erase();
       else
         bar->finish();
     }
-    if (outcome.ending != RunOutcome::Ending::completed) break;
+    if (outcome.ending != shell::RunOutcome::Ending::completed) break;
     ++completedRuns;
   }
   int status = 0;
@@ -112,7 +116,7 @@ int runHeadless(ProgramKind kind, const FormDescription& form, const HeadlessOpt
     if (drawLog) drawLog->message(outcome.message);
     std::cerr << outcome.message << '\n';
     status = 1;
-  } else if (completedRuns < options.runs) {
+  } else if (completedRuns < settings.runs) {
     // Ctrl-C stopped a run or the runs still to come; a Ctrl-C after the
     // last run's work is done changes nothing.
     status = kInterruptedStatus;
@@ -120,15 +124,15 @@ int runHeadless(ProgramKind kind, const FormDescription& form, const HeadlessOpt
 
   if (drawLog) {
     drawLogFile.close();
-    if (!drawLogFile) return cannotWrite(kind, *options.drawLog);
+    if (!drawLogFile) return cannotWrite(name, *settings.drawLog);
   }
-  if (raster && !raster->savePng(QString::fromStdString(*options.png)))
-    return cannotWrite(kind, *options.png);
-  if (options.report) {
-    JsonWriter json(reportFile);
-    program.writeReport(json, outcome, seconds);
+  if (raster && !raster->savePng(QString::fromStdString(*settings.png)))
+    return cannotWrite(name, *settings.png);
+  if (settings.report) {
+    shell::JsonWriter json(reportFile);
+    if (program.writeReport) program.writeReport(json, outcome);
     reportFile.close();
-    if (!reportFile) return cannotWrite(kind, *options.report);
+    if (!reportFile) return cannotWrite(name, *settings.report);
   }
   return status;
 }

@@ -1,4 +1,4 @@
-// The headless mode of both programs: one or more presses of the button
+// The headless mode of a program: one or more presses of its button
 // without a window, drawing onto an off-screen canvas of the client size.
 //
 // - --draw-log FILE: every canvas operation of all runs; a run that ends
@@ -18,43 +18,20 @@
 //   absent; a stopped run's bar is erased.
 //
 // The number texts take the decimal separator of the locale that LC_ALL,
-// LC_NUMERIC or LANG names (decimal_separator.h).
+// LC_NUMERIC or LANG names (decimal_separator.h). A program is what its
+// description says (shell/program_description.h).
 #pragma once
 
-#include <functional>
-#include <string>
-
-#include "desktop/form_description.h"
-#include "desktop/headless_options.h"
-#include "desktop/json_writer.h"
-#include "desktop/run_guard.h"
-#include "platform/canvas.h"
-#include "platform/run_observer.h"
+#include "shell/program_description.h"
 
 namespace desktop {
-
-// What a press takes from the shell besides the program's state.
-struct PressContext {
-  std::string decimalSeparator;
-  platform::RunObserver& observer;
-};
-
-// A program's part of the headless mode. Its main applies the field options
-// to the program's state (the change handlers) before runHeadless.
-struct HeadlessProgram {
-  // One press of the button; `run` counts from 0. Throws what the run
-  // throws.
-  std::function<void(int run, platform::Canvas& canvas, const PressContext& context)> press{};
-  // The report of the last press: how it ended and how long it took.
-  std::function<void(JsonWriter& json, const RunOutcome& outcome, double seconds)> writeReport{};
-};
 
 // The exit status after SIGINT, as shells report a program ended by it.
 inline constexpr int kInterruptedStatus = 130;
 
-// Runs options.runs presses (stopping at the first error) and writes the
-// outputs the options ask for. Returns the exit status.
-int runHeadless(ProgramKind kind, const FormDescription& form, const HeadlessOptions& options,
-                const HeadlessProgram& program);
+// Presses the button of the program's form settings.runs times (stopping at
+// the first error) and writes the outputs the settings ask for. Returns the
+// exit status.
+int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessSettings& settings);
 
 }  // namespace desktop

@@ -7,20 +7,24 @@
 #include <vector>
 
 #include "desktop/form_window.h"
+#include "desktop/headless_runner.h"
+#include "shell/command_line.h"
 
 namespace desktop {
 
-int desktopMain(int argc, char** argv, const DesktopProgram& program) {
+int desktopMain(int argc, char** argv, const shell::ProgramDescription& program) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const CommandLine line = parseCommandLine(program.kind, arguments);
+  shell::HeadlessSettings settings;
+  const shell::OptionTable options = shell::commandLineOptions(program, settings);
+  const shell::CommandLine line = shell::parseCommandLine(options, arguments);
   switch (line.mode) {
-    case Mode::window: {
+    case shell::Mode::window: {
       QApplication application(argc, argv);
-      QApplication::setApplicationName(programName(program.kind));
+      QApplication::setApplicationName(QString::fromStdString(program.name));
       if (program.start) {
-        const RunOutcome started = guardRun(program.start);
+        const shell::RunOutcome started = shell::guardRun(program.start);
         if (started.failed()) {
-          QMessageBox::critical(nullptr, programName(program.kind),
+          QMessageBox::critical(nullptr, QString::fromStdString(program.name),
                                 QString::fromStdString(started.message));
           return 1;
         }
@@ -29,25 +33,24 @@ int desktopMain(int argc, char** argv, const DesktopProgram& program) {
       window.show();
       return QApplication::exec();
     }
-    case Mode::help:
-      std::cout << usageText(program.kind);
+    case shell::Mode::help:
+      std::cout << shell::helpText(program.name, options);
       return 0;
-    case Mode::invalid:
-      std::cerr << programName(program.kind) << ": " << line.problem << '\n'
-                << usageText(program.kind);
+    case shell::Mode::invalid:
+      std::cerr << program.name << ": " << line.problem << '\n'
+                << shell::usageText(program.name, options);
       return 2;
-    case Mode::headless:
+    case shell::Mode::headless:
       break;
   }
   if (program.start) {
-    const RunOutcome started = guardRun(program.start);
+    const shell::RunOutcome started = shell::guardRun(program.start);
     if (started.failed()) {
       std::cerr << started.message << '\n';
       return 1;
     }
   }
-  const HeadlessProgram headless = program.headless(line.options);
-  return runHeadless(program.kind, program.form(), line.options, headless);
+  return runHeadless(program, settings);
 }
 
 }  // namespace desktop

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include "desktop/progress_text.h"
+#include "shell/progress_text.h"
 
 namespace desktop {
 
@@ -25,15 +25,15 @@ ProgressStrip::ProgressStrip(QWidget* parent)
   layout->addWidget(label_, 1);
 }
 
-void ProgressStrip::display(const ProgressSnapshot& snapshot) {
-  const int permille = progressPermille(snapshot);
+void ProgressStrip::display(const shell::ProgressSnapshot& snapshot) {
+  const int permille = shell::progressPermille(snapshot);
   if (permille < 0) {
     bar_->setRange(0, 0);  // a phase of unknown length: the bar runs to and fro
   } else {
     bar_->setRange(0, 1000);
     bar_->setValue(permille);
   }
-  const QString text = QString::fromStdString(progressLabel(snapshot));
+  const QString text = QString::fromStdString(shell::progressLabel(snapshot));
   if (label_->text() != text) label_->setText(text);
 }
 

@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "desktop/run_progress.h"
+#include "shell/run_progress.h"
 
 class QLabel;
 class QProgressBar;
@@ -20,7 +20,7 @@ class ProgressStrip : public QWidget {
  public:
   explicit ProgressStrip(QWidget* parent);
 
-  void display(const ProgressSnapshot& snapshot);
+  void display(const shell::ProgressSnapshot& snapshot);
 
  private:
   QProgressBar* bar_;

@@ -22,31 +22,32 @@ double secondsSince(Clock::time_point start) {
 
 void button1Click(GasrunState& state, platform::Canvas& canvas,
                   platform::IntervalFile& intervalFile, platform::UniformGenerator& random,
-                  const RunEnvironment& environment, RunResult& result) {
+                  const platform::RunRequest& request, RunResult& result, EngineKind engine) {
   const auto start = Clock::now();
-  platform::RunObserver& observer =
-      environment.observer ? *environment.observer : platform::silentObserver();
+  platform::RunObserver& observer = request.observerOrSilent();
+  const std::string& separator = request.decimalSeparator;
   result = RunResult{};
   try {
-    // Steps 1 and 2: the inputs.
-    readInputs(state, environment.separator);
+    // The inputs.
+    readInputs(state, separator);
     result.temperature = state.temperature;
     result.eventCount = state.eventCount;
 
-    // Steps 3 to 8: a new gas, N events, the interval series.
+    // A new gas, N events, the interval series. The seed is chosen here, once,
+    // so that a run that fails or is stopped while simulating still reports it.
     SimulationSettings settings;
-    settings.seed = environment.seed ? *environment.seed : platform::UniformGenerator::clockSeed();
-    settings.engine = environment.engine;
+    settings.seed = request.seed ? *request.seed : platform::UniformGenerator::clockSeed();
+    settings.engine = engine;
     settings.observer = &observer;
     result.seed = settings.seed;
-    simulate(state, random, settings);
+    result.seed = simulate(state, random, settings);
     result.simulationSeconds = secondsSince(start);
     const auto statisticsStart = Clock::now();
     const std::int32_t K = collisionCount(state);
     result.collisions = K;
     result.reflections = state.eventCount - K;
 
-    // Step 9: the estimates. No collision makes the rate 0/0, intervals that
+    // The estimates. No collision makes the rate 0/0, intervals that
     // are all 0 make it 1/0; the window keeps the previous drawing then.
     platform::clearFloatingPointFlags();
     const long double lambda = estimateLambda(state.intervals, K);
@@ -58,27 +59,25 @@ void button1Click(GasrunState& state, platform::Canvas& canvas,
     result.maxInterval = m;
     if (!(lambda > 0.0L) || !(m > 0.0L)) throw platform::UserError(nonPositiveScaleMessage);
 
-    // Steps 10 to 13: the drawing.
+    // The drawing: refresh, density chart, test panel, event table.
     canvas.clear();
-    drawDensityChart(canvas, state.intervals, K, lambda, m, dx, environment.separator);
-    result.tests = drawTestPanel(canvas, state.classification, state.intervals, K,
-                                 environment.separator, observer);
-    drawEventTable(canvas, K, state.eventCount, environment.separator);
+    drawDensityChart(canvas, state.intervals, K, lambda, m, dx, separator);
+    result.tests =
+        drawTestPanel(canvas, state.classification, state.intervals, K, separator, observer);
+    drawEventTable(canvas, K, state.eventCount, separator);
     result.statisticsSeconds = secondsSince(statisticsStart);
 
-    // Step 14: the series goes to the interval file.
+    // The series goes to the interval file.
     platform::stopIfCancelled(observer);
     writeIntervals(state, intervalFile);
   } catch (const platform::UserError& e) {
     result.error = e.what();
-    result.totalSeconds = secondsSince(start);
     throw;
   } catch (const platform::RunCancelled&) {
-    result.totalSeconds = secondsSince(start);
-    if (result.simulationSeconds == 0) result.simulationSeconds = result.totalSeconds;
+    // Stopped while simulating: the time spent so far was the simulation's.
+    if (result.simulationSeconds == 0) result.simulationSeconds = secondsSince(start);
     throw;
   }
-  result.totalSeconds = secondsSince(start);
 }
 
 }  // namespace gasrun

@@ -8,12 +8,12 @@
 
 namespace rankstep {
 
-void button1Click(RankstepState& state, platform::Canvas& canvas, const RunEnvironment& environment,
-                  RunResult* result) {
+void button1Click(RankstepState& state, platform::Canvas& canvas,
+                  const platform::RunRequest& request, RunResult* result) {
   RunResult unused;
   RunResult& reached = result != nullptr ? *result : unused;
   reached = RunResult{};
-  const std::string& separator = environment.decimalSeparator;
+  const std::string& separator = request.decimalSeparator;
   try {
     canvas.clear();
 
@@ -24,15 +24,15 @@ void button1Click(RankstepState& state, platform::Canvas& canvas, const RunEnvir
 
     drawChartFrame(canvas, state.vectorLength, quantileTable, separator);
 
-    readInputSeries(state, environment.dataPath, environment.observer);
+    readInputSeries(state, request.dataPath, request.observerOrSilent());
     reached.valueCount = state.valueCount;
 
-    runTests(state, canvas, quantileTable, separator, environment.observer, reached);
+    runTests(state, canvas, quantileTable, separator, request.observerOrSilent(), reached);
 
     reached.shareText =
         drawSummary(canvas, state.valueCount, reached.testCount, reached.outsideCount, separator);
   } catch (const platform::UserError& error) {
-    reached.error = platform::messageBoxText(error.what());
+    reached.error = error.what();
     throw;
   }
 }

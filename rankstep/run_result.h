@@ -26,7 +26,7 @@ struct RunResult {
   std::int32_t testCount = 0;
   std::int32_t outsideCount = 0;
   std::optional<std::string> shareText;  // once the summary is drawn ("-" without tests)
-  std::optional<std::string> error;      // the message-box text of an error that ended the run
+  std::optional<std::string> error;      // the message of an error that ended the run, as thrown
 };
 
 }  // namespace rankstep

@@ -27,12 +27,12 @@ class CalculationRunTest : public ::testing::Test {
   std::string press(std::uint64_t seed, std::string& drawn) {
     std::ostringstream out;
     platform::DrawLogCanvas log(out);
-    RunEnvironment environment;
-    environment.separator = ",";
-    environment.seed = seed;
+    platform::RunRequest request;
+    request.decimalSeparator = ",";
+    request.seed = seed;
     std::string message;
     try {
-      button1Click(state_, log, *file_, random_, environment, result_);
+      button1Click(state_, log, *file_, random_, request, result_);
     } catch (const platform::UserError& e) {
       message = e.what();
       EXPECT_EQ(result_.error.value_or(""), message);

@@ -279,7 +279,10 @@ TEST(CalculationRun, FieldTextsFilesAndWhatStaysDrawn) {
     if (c.fieldText) edit1Change(state, *c.fieldText);
     const Outcome outcome = press(state, c.file, c.separator);
     EXPECT_EQ(outcome.error, c.error) << c.why;
-    EXPECT_EQ(outcome.result.error, c.error) << c.why;
+    EXPECT_EQ(outcome.result.error.has_value(), c.error.has_value()) << c.why;
+    if (outcome.result.error) {
+      EXPECT_EQ(platform::messageBoxText(*outcome.result.error), c.error) << c.why;
+    }
     EXPECT_EQ(outcome.result.t, c.t) << c.why;
     EXPECT_EQ(outcome.result.valueCount, c.valueCount) << c.why;
 

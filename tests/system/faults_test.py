@@ -2,6 +2,7 @@
 (headless mode): the message, the exit status, what was drawn, and that
 out.txt holds exactly the lines of the runs that completed."""
 
+import json
 import os
 import signal
 import sys
@@ -20,20 +21,23 @@ class MessagesOfTheEntryPoints(ProgramTest):
     # program, options, files to create, the message, what the draw log holds
     # before the message ("nothing", "cleared" = only the refresh, "frame" =
     # rankstep's chart frame, "drawing" = gasrun's whole drawing).
+    PAIRS = "1 2\n" * 260 + "2 1\n" * 240 + "3 4\n" * 125 + "9\n"
     CASES = [
         ("gasrun", ["--temperature", "abc"], {}, "'abc' ist kein gültiger Gleitkommawert.", "nothing"),
         ("gasrun", ["--events", "2.5"], {}, "'2.5' ist kein gültiger Integerwert.", "nothing"),
+        ("gasrun", ["--events", "1,5"], {}, "'1,5' ist kein gültiger Integerwert.", "nothing"),
         ("gasrun", ["--temperature", "-1"], {}, "Ungültige Gleitkommaoperation.", "nothing"),
+        ("gasrun", ["--temperature", "-5"], {}, "Ungültige Gleitkommaoperation.", "nothing"),
         ("gasrun", ["--temperature", "0"], {}, "Ungültige Gleitkommaoperation.", "nothing"),
         ("gasrun", ["--temperature", "1e4930"], {}, "Gleitkommaüberlauf.", "nothing"),
         ("gasrun", ["--events", "0"], {},
          "Die Anzahl der Ereignisse muss eine natürliche Zahl sein.", "nothing"),
         ("gasrun", ["--events", "2000000000"], {},
          "Für 2000000000 Ereignisse reicht der Arbeitsspeicher nicht aus.", "nothing"),
-        ("rankstep", ["--t", "abc"], {"in.txt": "1\n"}, "'abc' ist kein gültiger Gleitkommawert.", "cleared"),
-        ("rankstep", ["--t", "12"], {"in.txt": "1\n"},
+        ("rankstep", ["--t", "abc"], {"in.txt": PAIRS}, "'abc' ist kein gültiger Gleitkommawert.", "cleared"),
+        ("rankstep", ["--t", "12"], {"in.txt": PAIRS},
          "Die Teilvektorlänge t muss zwischen 2 und 9 liegen.", "cleared"),
-        ("rankstep", ["--input", "absent.txt"], {}, "Datei nicht gefunden.", "frame"),
+        ("rankstep", ["--input", "absent.txt"], {"in.txt": PAIRS}, "Datei nicht gefunden.", "frame"),
         ("rankstep", [], {"in.txt": "1 2 1,5 3\n"}, "Ungültige numerische Eingabe.", "frame"),
         ("rankstep", [], {"in.txt": "1 2 1e400\n"}, "Gleitkommaüberlauf.", "frame"),
     ]
@@ -45,7 +49,8 @@ class MessagesOfTheEntryPoints(ProgramTest):
                 for name, content in files.items():
                     with open(self.path(name), "w") as f:
                         f.write(content)
-                done = run(program, ["--headless", "--draw-log", "draw.log", *options], self.dir)
+                done = run(program, ["--headless", "--draw-log", "draw.log", "--report", "report.json",
+                                     *options], self.dir)
                 self.assertEqual(done.returncode, 1)
                 self.assertEqual(done.stderr, message + "\n")
                 log = draw_log(self)
@@ -58,8 +63,19 @@ class MessagesOfTheEntryPoints(ProgramTest):
                 elif drawn == "frame":
                     self.assertEqual(before[0], "clear")
                     self.assertTrue(before[-1].startswith("text 506 195 "))  # the frame's last text
+                    if "--t" not in options:
+                        self.assertEqual(before[-1], "text 506 195 0.001")  # t = 2's lower quantile
+                report = json.loads(read(self.path("report.json")))
+                self.assertEqual(report["error"], message)
                 if program == "gasrun":
                     self.assertEqual(read(self.path("out.txt")), "")
+                else:
+                    # t is known once the field's text converted; no value was
+                    # kept, no test run, no summary drawn.
+                    self.assertEqual(report["t"] is None, drawn == "cleared")
+                    self.assertIsNone(report["valueCount"])
+                    self.assertEqual(report["tests"], [])
+                    self.assertIsNone(report["shareText"])
                 self.tearDown()
 
     def test_a_full_disk_fails_the_run_that_cannot_be_written(self):

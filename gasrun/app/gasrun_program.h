@@ -1,0 +1,37 @@
+// gasrun as the shell runs it: what it keeps from program start to program
+// end, and its description (name, options, window, start, files, report).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gasrun/calculation_run.h"
+#include "gasrun/gasrun_state.h"
+#include "platform/interval_file.h"
+#include "platform/uniform_generator.h"
+#include "shell/program_description.h"
+
+namespace gasrun::app {
+
+struct GasrunProgram {
+  GasrunState state;
+  std::unique_ptr<platform::IntervalFile> intervalFile;  // "out.txt", open from start to end
+  platform::UniformGenerator random;
+  RunResult result;  // of the last run
+  // Seeds the window's runs instead of the clock, for tests that compare a
+  // window run with a direct one. The window itself never sets it.
+  std::optional<std::uint64_t> windowSeed;
+};
+
+// The interval file's name, in the working directory.
+inline constexpr const char* kIntervalFileName = "out.txt";
+
+// Creates the interval file empty. Throws UserError when it cannot be
+// created.
+void openIntervalFile(GasrunProgram& program, const std::string& path = kIntervalFileName);
+
+shell::ProgramDescription gasrunProgram(GasrunProgram& program);
+
+}  // namespace gasrun::app

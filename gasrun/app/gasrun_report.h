@@ -1,0 +1,16 @@
+// gasrun's JSON report of a run: program, temperature, eventCount, seed,
+// collisions, reflections, lambda, maxInterval, tests (t, k, statistic,
+// statisticText, position, inside), seconds (simulation, statistics, total),
+// error (the message-box text or null).
+#pragma once
+
+#include "gasrun/calculation_run.h"
+#include "shell/json_writer.h"
+#include "shell/run_guard.h"
+
+namespace gasrun::app {
+
+void writeGasrunReport(shell::JsonWriter& json, const RunResult& result,
+                       const shell::RunOutcome& outcome);
+
+}  // namespace gasrun::app

@@ -1,0 +1,72 @@
+// gasrun's command line: its option table with the shell's outputs.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "gasrun/app/gasrun_program.h"
+
+namespace gasrun::app {
+namespace {
+
+struct Parsed {
+  GasrunProgram program;
+  shell::HeadlessSettings settings;
+  shell::CommandLine line;
+};
+
+// Parses into a fresh program; returned by pointer since the options are
+// bound to the program and the settings.
+std::unique_ptr<Parsed> parse(const std::vector<std::string>& arguments) {
+  auto parsed = std::make_unique<Parsed>();
+  parsed->line = shell::parseCommandLine(
+      shell::commandLineOptions(gasrunProgram(parsed->program), parsed->settings), arguments);
+  return parsed;
+}
+
+TEST(GasrunCommandLine, Options) {
+  const auto p = parse({"--headless", "--temperature", "", "--events", "500", "--seed",
+                        "18446744073709551615", "--runs", "3", "--report", "r.json"});
+  ASSERT_EQ(p->line.mode, shell::Mode::headless) << p->line.problem;
+  EXPECT_EQ(p->program.state.temperatureText, "");
+  EXPECT_EQ(p->program.state.eventCountText, "500");
+  EXPECT_EQ(p->settings.seed, std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(p->settings.runs, 3);
+  EXPECT_EQ(p->settings.report, "r.json");
+  EXPECT_FALSE(parse({"--headless"})->settings.seed);
+
+  EXPECT_EQ(parse({})->line.mode, shell::Mode::window);
+  EXPECT_EQ(parse({"--headless", "--help"})->line.mode, shell::Mode::help);
+  EXPECT_EQ(parse({"--headless", "--quiet"})->line.mode, shell::Mode::headless);
+}
+
+TEST(GasrunCommandLine, UnusableCommandLines) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--headless", "--t", "3"}, "rankstep's option given to gasrun"},
+      {{"--headless", "--input", "in.txt"}, "rankstep's option given to gasrun"},
+      {{"--headless", "--seed", "-1"}, "a negative seed"},
+      {{"--headless", "--seed", "18446744073709551616"}, "a seed beyond 64 bits"},
+      {{"--headless", "--seed", ""}, "an empty seed"},
+      {{"--headless", "--seed", "1e3"}, "a seed not in digits"},
+      {{"--headless", "--runs", "0"}, "no run"},
+      {{"--headless", "--runs", "2147483648"}, "runs beyond 32 bits"},
+      {{"--headless", "--runs", " 2"}, "runs with a blank"},
+      {{"--events", "5"}, "options without --headless"},
+  };
+  for (const auto& [arguments, why] : cases) {
+    const auto p = parse(arguments);
+    EXPECT_EQ(p->line.mode, shell::Mode::invalid) << why;
+    EXPECT_FALSE(p->line.problem.empty()) << why;
+  }
+}
+
+TEST(GasrunCommandLine, Usage) {
+  GasrunProgram program;
+  shell::HeadlessSettings settings;
+  EXPECT_EQ(shell::usageText("gasrun", shell::commandLineOptions(gasrunProgram(program), settings)),
+            "usage: gasrun [--headless [--temperature TEXT] [--events TEXT] [--seed N] [--runs R]\n"
+            "                          [--png FILE] [--draw-log FILE] [--report FILE] [--quiet]]\n"
+            "       gasrun --help\n");
+}
+
+}  // namespace
+}  // namespace gasrun::app

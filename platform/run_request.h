@@ -1,0 +1,27 @@
+// What a shell (the window or the headless mode) gives one run of either
+// program, and how it learns what the run reached.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/run_observer.h"
+
+namespace platform {
+
+struct RunRequest {
+  // The user's locale's decimal separator, for the number texts in and out.
+  std::string decimalSeparator = ".";
+  // The data file the run reads, relative to the working directory.
+  std::string dataPath = "in.txt";
+  // The generator's seed; none: the run takes one from the clock.
+  std::optional<std::uint64_t> seed{};
+  // Told of the run's phases and steps, and asked whether to stop; none:
+  // nobody watches.
+  RunObserver* observer = nullptr;
+
+  RunObserver& observerOrSilent() const { return observer ? *observer : silentObserver(); }
+};
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+// rankstep's command line: its option table with the shell's outputs.
+#include <gtest/gtest.h>
+
+#include "rankstep/app/rankstep_program.h"
+
+namespace rankstep::app {
+namespace {
+
+struct Parsed {
+  RankstepProgram program;
+  shell::HeadlessSettings settings;
+  shell::CommandLine line;
+};
+
+std::unique_ptr<Parsed> parse(const std::vector<std::string>& arguments) {
+  auto parsed = std::make_unique<Parsed>();
+  parsed->line = shell::parseCommandLine(
+      shell::commandLineOptions(rankstepProgram(parsed->program), parsed->settings), arguments);
+  return parsed;
+}
+
+TEST(RankstepCommandLine, Options) {
+  const auto p = parse({"--headless", "--t", "3,5", "--input", "data.txt", "--png", "a.png",
+                        "--draw-log", "a.log", "--report", "a.json", "--quiet"});
+  ASSERT_EQ(p->line.mode, shell::Mode::headless) << p->line.problem;
+  EXPECT_EQ(p->program.state.vectorLengthText, "3,5");
+  EXPECT_EQ(p->program.input, "data.txt");
+  EXPECT_EQ(p->program.dataPath(), "data.txt");
+  EXPECT_EQ(p->settings.png, "a.png");
+  EXPECT_EQ(p->settings.drawLog, "a.log");
+  EXPECT_EQ(p->settings.report, "a.json");
+  EXPECT_TRUE(p->settings.quiet);
+  EXPECT_EQ(p->settings.runs, 1);
+
+  const auto defaults = parse({"--headless"});
+  EXPECT_EQ(defaults->program.state.vectorLengthText, "") << "a field never edited";
+  EXPECT_FALSE(defaults->program.input);
+  EXPECT_EQ(defaults->program.dataPath(), "in.txt");
+  EXPECT_FALSE(defaults->settings.quiet);
+
+  EXPECT_EQ(parse({})->line.mode, shell::Mode::window);
+  EXPECT_EQ(parse({"--help"})->line.mode, shell::Mode::help);
+}
+
+TEST(RankstepCommandLine, UnusableCommandLines) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--t", "3"}, "options without --headless"},
+      {{"--headless", "--seed", "1"}, "gasrun's option given to rankstep"},
+      {{"--headless", "--runs", "2"}, "gasrun's option given to rankstep"},
+      {{"--headless", "--input", ""}, "an empty file name"},
+      {{"--headless", "--t", "2", "--t", "3"}, "an option twice"},
+  };
+  for (const auto& [arguments, why] : cases) {
+    const auto p = parse(arguments);
+    EXPECT_EQ(p->line.mode, shell::Mode::invalid) << why;
+    EXPECT_FALSE(p->line.problem.empty()) << why;
+  }
+}
+
+TEST(RankstepCommandLine, Usage) {
+  RankstepProgram program;
+  shell::HeadlessSettings settings;
+  EXPECT_EQ(
+      shell::usageText("rankstep", shell::commandLineOptions(rankstepProgram(program), settings)),
+      "usage: rankstep [--headless [--t TEXT] [--input FILE] [--png FILE] [--draw-log FILE]\n"
+      "                            [--report FILE] [--quiet]]\n"
+      "       rankstep --help\n");
+}
+
+}  // namespace
+}  // namespace rankstep::app

@@ -1,0 +1,58 @@
+#include "shell/headless_settings.h"
+
+#include <limits>
+
+namespace shell {
+
+Option seedOption(HeadlessSettings& settings) {
+  return {"--seed", "N", "seed of the first run (otherwise the clock), +1 for each further run",
+          [&settings](const std::string& value) -> std::optional<std::string> {
+            settings.seed = unsignedNumber(value, 0, std::numeric_limits<std::uint64_t>::max());
+            if (!settings.seed)
+              return "--seed needs a whole number from 0 to 2^64-1, not '" + value + "'";
+            return std::nullopt;
+          }};
+}
+
+Option runsOption(HeadlessSettings& settings) {
+  return {"--runs", "R", "presses of the button (default 1)",
+          [&settings](const std::string& value) -> std::optional<std::string> {
+            const auto runs = unsignedNumber(
+                value, 1, static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()));
+            if (!runs) return "--runs needs a whole number from 1 to 2^31-1, not '" + value + "'";
+            settings.runs = static_cast<std::int32_t>(*runs);
+            return std::nullopt;
+          }};
+}
+
+Option fileOption(std::string name, std::string help, std::optional<std::string>& file) {
+  return {name, "FILE", std::move(help),
+          [name, &file](const std::string& value) -> std::optional<std::string> {
+            if (value.empty()) return "option " + name + " needs a file name";
+            file = value;
+            return std::nullopt;
+          }};
+}
+
+OptionTable outputOptions(HeadlessSettings& settings) {
+  return {
+      fileOption("--png", "the window's client area at the end, as a PNG image", settings.png),
+      fileOption("--draw-log", "every drawing operation, one per line", settings.drawLog),
+      fileOption("--report", "a JSON summary of the last run", settings.report),
+      {"--quiet", "", "no progress bar on standard error",
+       [&settings](const std::string&) -> std::optional<std::string> {
+         settings.quiet = true;
+         return std::nullopt;
+       }},
+  };
+}
+
+std::vector<OutputFile> outputFiles(const HeadlessSettings& settings) {
+  std::vector<OutputFile> files;
+  if (settings.png) files.push_back({"--png", *settings.png});
+  if (settings.drawLog) files.push_back({"--draw-log", *settings.drawLog});
+  if (settings.report) files.push_back({"--report", *settings.report});
+  return files;
+}
+
+}  // namespace shell

@@ -1,0 +1,50 @@
+// What a program hands the shell: its name, its option table, its window,
+// what it does at start, the files it reads or writes besides the outputs,
+// and its report. The desktop shell runs any program so described, in the
+// window or headless, without knowing it by name.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/command_line.h"
+#include "shell/form_description.h"
+#include "shell/headless_settings.h"
+#include "shell/json_writer.h"
+#include "shell/run_guard.h"
+
+namespace shell {
+
+struct ProgramDescription {
+  // "gasrun": the usage, the messages of the shell, the application's name.
+  std::string name;
+  // The program's own options, bound to its state and to the shell's
+  // settings; the shell adds outputOptions after them.
+  std::function<OptionTable(HeadlessSettings& settings)> options{};
+  // The main window's form, its handlers bound to the program's state. The
+  // headless mode presses its button.
+  std::function<FormDescription()> form{};
+  // Called once before the window opens or the headless runs start, after
+  // the command line was found usable; a platform::UserError it throws is
+  // shown (message box, or standard error) and ends the program with
+  // status 1.
+  std::function<void()> start{};
+  // The files the program reads or appends to ("out.txt", the data file):
+  // no output may name one of them.
+  std::function<std::vector<std::string>()> dataFiles{};
+  // The report of the last press: what it reached, how it ended, how long
+  // it took.
+  std::function<void(JsonWriter& json, const RunOutcome& outcome)> writeReport{};
+};
+
+// The whole option table of a program's command line: its own options, then
+// the outputs' and --quiet.
+inline OptionTable commandLineOptions(const ProgramDescription& program,
+                                      HeadlessSettings& settings) {
+  OptionTable table = program.options ? program.options(settings) : OptionTable{};
+  for (Option& option : outputOptions(settings)) table.push_back(std::move(option));
+  return table;
+}
+
+}  // namespace shell

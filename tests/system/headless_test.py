@@ -1,0 +1,229 @@
+"""The built programs in headless mode, run as scripts run them: completed
+runs with every output, seeds and locales, Ctrl-C, start failures and
+unusable command lines."""
+
+import json
+import os
+import re
+import signal
+import sys
+import time
+import unittest
+
+import harness
+from harness import ProgramTest, read, run, start
+from png import read_png
+
+EXTENDED = re.compile(r"^-?\d\.\d{20}e[+-]\d{2,4}$")
+
+
+def hand_counted_pairs():
+    """1251 values whose two tests at t = 2 are counted by hand: 260 : 240
+    pairs (S = 0.8, inside, y = 193), then 385 : 240 (S = 33.64, outside,
+    y = -134)."""
+    return "1 2\n" * 260 + "2 1\n" * 240 + "3 4\n" * 125 + "9\n"
+
+
+class HeadlessTest(ProgramTest):
+    def write(self, name, content):
+        with open(self.path(name), "w") as f:
+            f.write(content)
+
+    def report(self):
+        return json.loads(read(self.path("report.json")))
+
+    def log(self):
+        return read(self.path("draw.log")).splitlines()
+
+
+class Gasrun(HeadlessTest):
+    def test_a_completed_run_writes_file_report_draw_log_and_png(self):
+        done = run("gasrun", ["--headless", "--seed", "3", "--events", "2000", "--png", "chart.png",
+                              "--draw-log", "draw.log", "--report", "report.json"], self.dir)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stderr, "")
+
+        report = self.report()
+        self.assertEqual(report["program"], "gasrun")
+        self.assertEqual(report["temperature"], "3.00000000000000000000e+02")
+        self.assertEqual(report["eventCount"], 2000)
+        self.assertEqual(report["seed"], 3)
+        collisions = report["collisions"]
+        self.assertEqual(collisions + report["reflections"], 2000)
+        self.assertAlmostEqual(collisions / 2000.0, 0.73, delta=0.05)
+        self.assertRegex(report["lambda"], EXTENDED)
+        self.assertRegex(report["maxInterval"], EXTENDED)
+        tests = report["tests"]
+        self.assertEqual(len(tests), 3, "n of about 1460 values: t = 2, 3, 4")
+        for i, test in enumerate(tests):
+            self.assertEqual(test["t"], i + 2)
+            self.assertEqual(test["k"], collisions // (i + 2))
+            self.assertTrue(EXTENDED.match(test["statistic"]) or test["statistic"].startswith("0.0"))
+            self.assertIsInstance(test["inside"], bool)
+        for part in ("simulation", "statistics", "total"):
+            self.assertGreaterEqual(report["seconds"][part], 0.0)
+        self.assertIsNone(report["error"])
+
+        self.assertEqual(os.path.getsize(self.path("out.txt")), collisions * 25)
+
+        log = self.log()
+        self.assertGreater(len(log), 900)
+        self.assertEqual(log[:3], ["clear", "move 245 260", "line 245 60"])
+        self.assertIn(f"text 90 445 {collisions}", log)
+        self.assertIn("text 200 25 Schätzungen der Dichtefunktion", log)
+
+        width, height, pixel = read_png(self.path("chart.png"))
+        self.assertEqual((width, height), (767, 557))
+        # The density axis is the exponential curve's first segment (the red
+        # kernel curve starts on it too).
+        for y in range(70, 260, 20):
+            self.assertNotEqual(pixel(245, y), (255, 255, 255), y)
+        for x in range(210, 650, 40):
+            self.assertEqual(pixel(x, 430), (0, 0, 0), x)
+        self.assertNotEqual(pixel(300, 150), pixel(245, 150), "not a blank image")
+
+    def test_the_same_seed_gives_the_same_files_in_every_locale(self):
+        arguments = ["--headless", "--seed", "11", "--runs", "2", "--draw-log", "draw.log",
+                     "--report", "report.json"]
+        first, second = self.path("first"), self.path("second")
+        os.mkdir(first)
+        os.mkdir(second)
+        self.assertEqual(run("gasrun", arguments, first).returncode, 0)
+        self.assertEqual(run("gasrun", arguments, second, env={"LC_ALL": "de_DE.UTF-8"}).returncode, 0)
+        out = read(os.path.join(first, "out.txt"), "rb")
+        self.assertEqual(out, read(os.path.join(second, "out.txt"), "rb"))
+        report = json.loads(read(os.path.join(first, "report.json")))
+        self.assertEqual(report["seed"], 12, "the report is of the second run")
+
+        # Two runs: the file holds both series; the log both drawings.
+        log1 = read(os.path.join(first, "draw.log"))
+        log2 = read(os.path.join(second, "draw.log"))
+        self.assertEqual(log1.splitlines().count("clear"), 2)
+        self.assertNotEqual(log1, log2, "number texts follow the locale")
+        self.assertEqual(log1.replace(",", "."), log2.replace(",", "."))
+        self.assertGreater(len(out), report["collisions"] * 25)
+        self.assertEqual(len(out) % 25, 0)
+
+    def test_sigint_stops_the_running_run_and_keeps_the_completed_ones(self):
+        one_run = ["--headless", "--events", "100000", "--seed", "1"]
+        reference = self.path("reference")
+        os.mkdir(reference)
+        self.assertEqual(run("gasrun", one_run, reference).returncode, 0)
+        first_run = read(os.path.join(reference, "out.txt"), "rb")
+
+        process = start("gasrun", one_run + ["--runs", "3", "--draw-log", "draw.log"], self.dir,
+                        stderr=self.path("stderr.txt"))
+        # The first run's lines appear when it has completed; the second run
+        # is then setting up or simulating.
+        out = self.path("out.txt")
+        while process.poll() is None and not (os.path.exists(out) and os.path.getsize(out) > 0):
+            time.sleep(0.01)
+        process.send_signal(signal.SIGINT)
+        self.assertEqual(process.wait(), 130, read(self.path("stderr.txt")))
+        self.assertEqual(read(self.path("stderr.txt")), "")
+        lines = read(out, "rb")
+        self.assertEqual(len(lines) % 25, 0)
+        self.assertEqual(len(lines), len(first_run))
+        self.assertEqual(lines, first_run, "the first run's lines, nothing of the second")
+        log = self.log()
+        self.assertEqual(log.count("clear"), 1, "only the first run drew")
+        self.assertFalse(log[-1].startswith("message"), "a stopped run is no error")
+
+    def test_start_failures_and_unusable_command_lines(self):
+        os.mkdir(self.path("out.txt"))  # a directory where the file should go
+        done = run("gasrun", ["--headless"], self.dir)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, "Die Datei \"out.txt\" kann nicht angelegt werden: E/A-Fehler 5.\n")
+
+        for arguments in (["--headless", "--seed", "abc"], ["--headless", "--runs", "0"],
+                          ["--headless", "--t", "3"], ["--events", "5"]):
+            with self.subTest(arguments=arguments):
+                done = run("gasrun", arguments, self.dir)
+                self.assertEqual(done.returncode, 2)
+                self.assertIn("usage: gasrun", done.stderr)
+        done = run("gasrun", ["--help"], self.dir)
+        self.assertEqual(done.returncode, 0)
+        self.assertTrue(done.stdout.startswith("usage: gasrun"), done.stdout)
+
+
+class Rankstep(HeadlessTest):
+    def test_a_completed_run_writes_report_draw_log_and_png(self):
+        self.write("in.txt", hand_counted_pairs())
+        done = run("rankstep", ["--headless", "--png", "chart.png", "--draw-log", "draw.log",
+                                "--report", "report.json"], self.dir)
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stdout, "")
+        self.assertEqual(done.stderr, "", "no progress bar when standard error is no terminal")
+
+        report = self.report()
+        self.assertEqual(report["program"], "rankstep")
+        self.assertEqual(report["t"], 2)
+        self.assertEqual(report["valueCount"], 1251)
+        self.assertEqual(report["testCount"], 2)
+        self.assertEqual(report["outsideCount"], 1)
+        self.assertEqual(report["shareText"], "0.5")
+        self.assertIsNone(report["error"])
+        self.assertGreaterEqual(report["seconds"]["total"], 0.0)
+        # n, k, statistic, its text, position, y, inside
+        expected = [(1000, 500, 0.8, "0.8", 39.95 / 5.023, 193, True),
+                    (1250, 625, 33.64, "33.64", 1681.95 / 5.023, -134, False)]
+        self.assertEqual(len(report["tests"]), 2)
+        for test, (n, k, statistic, text, position, y, inside) in zip(report["tests"], expected):
+            self.assertRegex(test["statistic"], EXTENDED)
+            self.assertRegex(test["position"], EXTENDED)
+            self.assertEqual((test["n"], test["k"]), (n, k))
+            self.assertAlmostEqual(float(test["statistic"]), statistic, delta=1e-12)
+            self.assertEqual(test["statisticText"], text)
+            self.assertAlmostEqual(float(test["position"]), position, delta=1e-10)
+            self.assertEqual(test["y"], y)
+            self.assertEqual(test["inside"], inside)
+
+        log = self.log()
+        self.assertEqual(log[0], "clear")
+        self.assertIn("line 55 -134", log)
+        self.assertEqual(log[-1], "font-color 0 0 0")
+
+        width, height, pixel = read_png(self.path("chart.png"))
+        self.assertEqual((width, height), (692, 362))
+        self.assertEqual(pixel(49, 125), (255, 0, 0), "the red line at x = 49")
+        self.assertEqual(pixel(100, 150), (0, 0, 0), "the upper band line")
+        self.assertNotEqual(pixel(100, 150), pixel(100, 170), "not a blank image")
+
+    def test_unusable_command_lines_exit_with_two(self):
+        self.write("in.txt", hand_counted_pairs())
+        cases = [
+            (["--t", "3"], "rankstep: options are only taken with --headless\nusage: rankstep"),
+            (["--headless", "--bogus"], "rankstep: unknown option '--bogus'\nusage: rankstep"),
+            (["--headless", "--t"], "rankstep: option --t needs a value\nusage: rankstep"),
+            (["--headless", "--draw-log", "no/such/directory/draw.log"],
+             "rankstep: cannot write 'no/such/directory/draw.log'"),
+        ]
+        for arguments, stderr_start in cases:
+            with self.subTest(arguments=arguments):
+                done = run("rankstep", arguments, self.dir)
+                self.assertEqual(done.returncode, 2)
+                self.assertTrue(done.stderr.startswith(stderr_start), done.stderr)
+                self.assertEqual(done.stdout, "")
+        done = run("rankstep", ["--help"], self.dir)
+        self.assertEqual(done.returncode, 0)
+        self.assertTrue(done.stdout.startswith("usage: rankstep"), done.stdout)
+
+    def test_field_text_and_number_texts_follow_the_locale(self):
+        self.write("in.txt", hand_counted_pairs())
+        cases = [
+            ({"LC_ALL": "de_DE.UTF-8"}, "5,7", "text 506 142 151,084"),
+            ({"LC_ALL": "", "LC_NUMERIC": "de_DE.UTF-8"}, "5,7", "text 506 142 151,084"),
+            ({"LC_ALL": "C", "LANG": "de_DE.UTF-8"}, "5.7", "text 506 142 151.084"),
+            ({"LANG": "en_US.UTF-8"}, "5.7", "text 506 142 151.084"),
+            ({}, "5.7", "text 506 142 151.084"),
+        ]
+        for locale, field, upper_quantile_text in cases:
+            with self.subTest(locale=locale):
+                done = run("rankstep", ["--headless", "--t", field, "--draw-log", "draw.log"],
+                           self.dir, env=locale)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn(upper_quantile_text, self.log())
+
+
+if __name__ == "__main__":
+    unittest.main(argv=harness.configure(sys.argv))
