@@ -36,6 +36,9 @@ int desktopMain(int argc, char** argv, const shell::ProgramDescription& program)
     case shell::Mode::help:
       std::cout << shell::helpText(program.name, options);
       return 0;
+    case shell::Mode::version:
+      std::cout << shell::versionText(program.name);
+      return 0;
     case shell::Mode::invalid:
       std::cerr << program.name << ": " << line.problem << '\n'
                 << shell::usageText(program.name, options);

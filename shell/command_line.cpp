@@ -53,6 +53,7 @@ CommandLine parseCommandLine(const OptionTable& options,
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--help") return {Mode::help, {}};
+    if (argument == "--version") return {Mode::version, {}};
     const bool isHeadless = argument == "--headless";
     const Option* option = isHeadless ? nullptr : findOption(options, argument);
     if (!isHeadless && option == nullptr) {
@@ -100,8 +101,13 @@ std::string usageText(std::string_view program, const OptionTable& options) {
     }
   }
   if (options.empty()) text += "]";
-  text += "\n       " + std::string(program) + " --help\n";
+  text += "\n       " + std::string(program) + " --help";
+  text += "\n       " + std::string(program) + " --version\n";
   return text;
+}
+
+std::string versionText(std::string_view program) {
+  return std::string(program) + " " + PROJECT_VERSION + "\n";
 }
 
 std::string helpText(std::string_view program, const OptionTable& options) {

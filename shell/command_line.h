@@ -29,7 +29,7 @@ struct Option {
 
 using OptionTable = std::vector<Option>;
 
-enum class Mode { window, headless, help, invalid };
+enum class Mode { window, headless, help, version, invalid };
 
 struct CommandLine {
   Mode mode = Mode::window;
@@ -43,8 +43,12 @@ CommandLine parseCommandLine(const OptionTable& options, const std::vector<std::
 // The usage lines, each ending in a line break:
 //   usage: NAME [--headless [OPTION VALUE] ... ]
 //          NAME --help
+//          NAME --version
 // wrapped below the first option.
 std::string usageText(std::string_view program, const OptionTable& options);
+
+// "NAME VERSION", the project's version, for --version.
+std::string versionText(std::string_view program);
 
 // The usage and one line per option with its help text.
 std::string helpText(std::string_view program, const OptionTable& options);

@@ -41,6 +41,8 @@ TEST(CommandLine, Modes) {
       {{}, Mode::window},
       {{"--help"}, Mode::help},
       {{"--headless", "--help"}, Mode::help},
+      {{"--version"}, Mode::version},
+      {{"--headless", "--field", "3", "--version"}, Mode::version},
       {{"--headless"}, Mode::headless},
       {{"--headless", "--quiet"}, Mode::headless},
   };
@@ -131,7 +133,8 @@ TEST(CommandLine, UsageWrapsBelowTheFirstOptionAndHelpListsEveryOption) {
   const OptionTable table = outputOptions(settings);
   EXPECT_EQ(usageText("prog", table),
             "usage: prog [--headless [--png FILE] [--draw-log FILE] [--report FILE] [--quiet]]\n"
-            "       prog --help\n");
+            "       prog --help\n"
+            "       prog --version\n");
   const std::string help = helpText("prog", table);
   EXPECT_EQ(help.rfind(usageText("prog", table), 0), 0u);
   EXPECT_NE(help.find("\n  --draw-log FILE  every drawing operation, one per line\n"),

@@ -65,7 +65,8 @@ TEST(GasrunCommandLine, Usage) {
   EXPECT_EQ(shell::usageText("gasrun", shell::commandLineOptions(gasrunProgram(program), settings)),
             "usage: gasrun [--headless [--temperature TEXT] [--events TEXT] [--seed N] [--runs R]\n"
             "                          [--png FILE] [--draw-log FILE] [--report FILE] [--quiet]]\n"
-            "       gasrun --help\n");
+            "       gasrun --help\n"
+            "       gasrun --version\n");
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ TEST(RankstepCommandLine, Usage) {
       shell::usageText("rankstep", shell::commandLineOptions(rankstepProgram(program), settings)),
       "usage: rankstep [--headless [--t TEXT] [--input FILE] [--png FILE] [--draw-log FILE]\n"
       "                            [--report FILE] [--quiet]]\n"
-      "       rankstep --help\n");
+      "       rankstep --help\n"
+      "       rankstep --version\n");
 }
 
 }  // namespace
