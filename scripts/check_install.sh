@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Checks what a user installs: `cmake --install` of the build tree BUILD
+# (default build) into a temporary prefix, the installed programs run
+# headless from there, the desktop entries and manual pages; then the
+# Debian package: built with CPack, checked by lintian (no errors), and
+# tried by dpkg (a dry run of its installation, and its programs run from
+# the unpacked package).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "install check: $*" >&2; exit 1; }
+
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for program in gasrun rankstep; do
+  [ -x "$prefix/bin/$program" ] || fail "$program not installed"
+  [ -f "$prefix/share/man/man1/$program.1.gz" ] || fail "no manual page for $program"
+  [ -f "$prefix/share/icons/hicolor/scalable/apps/$program.svg" ] || fail "no icon for $program"
+  desktop-file-validate "$prefix/share/applications/$program.desktop"
+  version="$("$prefix/bin/$program" --version)"
+  [[ "$version" =~ ^$program\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed '$version'"
+  zcat "$prefix/share/man/man1/$program.1.gz" > "$work/$program.1"
+  grep -q 'headless' "$work/$program.1" || fail "$program.1 lacks the options"
+done
+[ -f "$prefix/share/doc/gasrun-rankstep/guide.md" ] || fail "no guide"
+
+# The installed programs work from any folder, with nothing of the tree.
+run="$work/run"
+mkdir -p "$run"
+(cd "$run" && "$prefix/bin/gasrun" --headless --quiet --seed 1 --events 3000 --report gasrun.json)
+[ "$(wc -l < "$run/out.txt")" -gt 1000 ] || fail "gasrun wrote too few intervals"
+cp "$run/out.txt" "$run/in.txt"
+(cd "$run" && "$prefix/bin/rankstep" --headless --quiet --t 3 --report rankstep.json)
+grep -q '"error": null' "$run/rankstep.json" || fail "rankstep's run failed"
+
+# The Debian package.
+(cd "$build" && cpack -G DEB >/dev/null 2>&1) || fail "cpack could not build the package"
+deb="$(ls "$build"/gasrun-rankstep_*.deb | head -n 1)"
+if command -v lintian >/dev/null; then
+  lintian --tag-display-limit 0 "$deb" > "$work/lintian.txt" 2>&1 || true
+  grep -v 'root privileges' "$work/lintian.txt" || true
+  ! grep -q '^E:' "$work/lintian.txt" || fail "lintian found errors"
+fi
+dpkg --dry-run -i "$deb" >/dev/null || fail "dpkg would not install $deb"
+dpkg-deb -x "$deb" "$work/unpacked"
+(cd "$run" && "$work/unpacked/usr/bin/gasrun" --headless --quiet --seed 2 --events 500)
+echo "install: programs, desktop entries, icons, manual pages, guide and $(basename "$deb") checked"
