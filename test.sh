@@ -23,7 +23,7 @@ build_and_test() {
 
 stage format scripts/check_format.sh
 stage release build_and_test ci
-stage install scripts/check_install.sh build
+stage install scripts/check_install.sh build-ci
 stage sanitizers build_and_test asan
 stage fuzz scripts/fuzz.sh
 

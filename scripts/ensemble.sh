@@ -49,6 +49,7 @@ if [ -z "$program" ]; then
     program=gasrun
   else
     program="$here/../build/bin/gasrun"
+    [ -x "$program" ] || program="$here/../build-ci/bin/gasrun"
   fi
 fi
 if [ -z "$sshloginfile" ]; then
