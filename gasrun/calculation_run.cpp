@@ -61,8 +61,8 @@ void button1Click(GasrunState& state, platform::Canvas& canvas,
     // Steps 10 to 13: the drawing.
     canvas.clear();
     drawDensityChart(canvas, state.intervals, K, lambda, m, dx, environment.separator);
-    result.tests = drawTestPanel(canvas, state.classification, state.intervals, K,
-                                 environment.separator, observer);
+    result.tests = runTestPanel(canvas, state.classification, state.intervals, K,
+                                environment.separator, observer, drawChartAndTableHeadings);
     drawEventTable(canvas, K, state.eventCount, environment.separator);
     result.statisticsSeconds = secondsSince(statisticsStart);
 
