@@ -33,6 +33,7 @@ void button1Click(RankstepState& state, platform::Canvas& canvas, const RunEnvir
         drawSummary(canvas, state.valueCount, reached.testCount, reached.outsideCount, separator);
   } catch (const platform::UserError& error) {
     reached.error = platform::messageBoxText(error.what());
+    reached.errorDetail = platform::errorDetailOf(error);
     throw;
   }
 }
