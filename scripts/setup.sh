@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libgl-dev fonts-liberation
   xvfb xdotool xclip x11-apps imagemagick
   clang libclang-rt-14-dev
+  libboost-math-dev
   hyperfine python3-matplotlib
 )
 
