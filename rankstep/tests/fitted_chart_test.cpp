@@ -45,7 +45,7 @@ class RecordingCanvas : public platform::Canvas {
   int ellipses = 0;
 
  private:
-  const TextMetrics& metrics_;
+  TextMetrics metrics_;
   int points_ = 8;
 };
 
