@@ -62,8 +62,8 @@ void button1Click(GasrunState& state, platform::Canvas& canvas,
     // The drawing: refresh, density chart, test panel, event table.
     canvas.clear();
     drawDensityChart(canvas, state.intervals, K, lambda, m, dx, separator);
-    result.tests =
-        drawTestPanel(canvas, state.classification, state.intervals, K, separator, observer);
+    result.tests = runTestPanel(canvas, state.classification, state.intervals, K, separator,
+                                observer, drawChartAndTableHeadings);
     drawEventTable(canvas, K, state.eventCount, separator);
     result.statisticsSeconds = secondsSince(statisticsStart);
 

@@ -1,6 +1,7 @@
 #include "gasrun/density_chart.h"
 
 #include <cmath>
+#include <optional>
 
 #include "gasrun/estimates.h"
 #include "platform/floating_point.h"
@@ -42,14 +43,13 @@ struct AxisTicks {
 };
 
 AxisTicks axisTicks(long double v, long double pixels) {
-  platform::clearFloatingPointFlags();
+  platform::FloatingPointScope watch;
   const long double s = tickStep(v);
   const std::int32_t e = decadeExponent(v);
   AxisTicks ticks{};
   ticks.step = std::exp(static_cast<long double>(e) * std::log(10.0L)) * s;
   ticks.count = truncToPixel(v / ticks.step);
   ticks.spacing = truncToPixel((pixels / v) * ticks.step);
-  platform::checkFloatingPoint();
   return ticks;
 }
 
@@ -76,39 +76,49 @@ void drawDensityChart(platform::Canvas& canvas, const extendedvektor& intervals,
   using platform::kBlack;
   using platform::kRed;
 
-  // 1. The exponential density; its first segment is the vertical axis.
+  // The exponential density; its first segment is the vertical axis. Each
+  // point is checked before it is drawn, so a failure stops the curve there.
   long double x = 0.0L;
   canvas.moveTo(245, 260);
   for (int i = 0; i <= 400; ++i) {
-    platform::clearFloatingPointFlags();
-    const int y = 260 - truncToPixel(std::exp(-lambda * x) * 200.0L);
-    platform::checkFloatingPoint();
+    int y = 0;
+    {
+      platform::FloatingPointScope watch;
+      y = 260 - truncToPixel(std::exp(-lambda * x) * 200.0L);
+    }
     canvas.lineTo(245 + i, y);
     x = x + dx;
   }
 
-  // 2. The time axis.
+  // The time axis.
   canvas.moveTo(245, 260);
   canvas.lineTo(645, 260);
 
-  // 3. The kernel density estimate, in red, at the same times.
-  platform::clearFloatingPointFlags();
-  const KernelDensity kernelDensity(intervals, K);
-  const long double scale = 200.0L / lambda;
-  const int y0 = 260 - truncToPixel(kernelDensity(0.0L) * scale);
-  platform::checkFloatingPoint();
+  // The kernel density estimate, in red, at the same times.
+  std::optional<KernelDensity> kernel;
+  long double scale = 0.0L;
+  int y0 = 0;
+  {
+    platform::FloatingPointScope watch;
+    kernel.emplace(intervals, K);
+    scale = 200.0L / lambda;
+    y0 = 260 - truncToPixel((*kernel)(0.0L) * scale);
+  }
+  const KernelDensity& kernelDensity = *kernel;
   x = 0.0L;
   canvas.moveTo(245, y0);
   for (int i = 1; i <= 400; ++i) {
-    platform::clearFloatingPointFlags();
-    x = x + dx;
-    const int y = 260 - truncToPixel(kernelDensity(x) * scale);
-    platform::checkFloatingPoint();
+    int y = 0;
+    {
+      platform::FloatingPointScope watch;
+      x = x + dx;
+      y = 260 - truncToPixel(kernelDensity(x) * scale);
+    }
     canvas.setPenColor(kRed);
     canvas.lineTo(245 + i, y);
   }
 
-  // 4. The legend.
+  // The legend.
   canvas.setPenColor(kBlack);
   canvas.moveTo(245, 300);
   canvas.setPenColor(kRed);
@@ -119,7 +129,7 @@ void drawDensityChart(platform::Canvas& canvas, const extendedvektor& intervals,
   canvas.moveTo(245, 320);
   canvas.lineTo(285, 320);
 
-  // 5. Ticks of the time axis.
+  // Ticks of the time axis.
   const AxisTicks time = axisTicks(m, 400.0L);
   int tx = 245 + time.spacing;
   long double v = time.step;
@@ -131,10 +141,10 @@ void drawDensityChart(platform::Canvas& canvas, const extendedvektor& intervals,
     v = v + time.step;
   }
 
-  // 6. The unit of the time axis.
+  // The unit of the time axis.
   canvas.textOut(655, 267, "[s]");
 
-  // 7. Ticks of the density axis.
+  // Ticks of the density axis.
   const AxisTicks density = axisTicks(lambda, 200.0L);
   int ty = 260 - density.spacing;
   v = density.step;
@@ -146,12 +156,25 @@ void drawDensityChart(platform::Canvas& canvas, const extendedvektor& intervals,
     v = v + density.step;
   }
 
-  // 8. The rate mark at the top of the density axis.
+  // The rate mark at the top of the density axis.
   canvas.moveTo(240, 60);
   canvas.lineTo(245, 60);
   canvas.textOut(210, 53, "[1/s]");
   canvas.textOut(250, 53, platform::rateLabel(lambda, separator));
   canvas.textOut(335, 53, "(= geschätztes Lamda)");
+}
+
+void drawDensityChartHeading(platform::Canvas& canvas) {
+  canvas.textOut(200, 25, "Schätzungen der Dichtefunktion");
+}
+
+void drawEventTableHeading(platform::Canvas& canvas) {
+  canvas.textOut(24, 350, "Anzahl Ereignisse");
+}
+
+void drawChartAndTableHeadings(platform::Canvas& canvas) {
+  drawDensityChartHeading(canvas);
+  drawEventTableHeading(canvas);
 }
 
 void drawEventTable(platform::Canvas& canvas, std::int32_t K, std::int32_t N,

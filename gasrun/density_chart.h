@@ -11,9 +11,12 @@
 
 namespace gasrun {
 
-// The chart's headings, drawn at 14 points by the test panel's title step.
-inline constexpr const char* chartTitle = "Schätzungen der Dichtefunktion";
-inline constexpr const char* tableTitle = "Anzahl Ereignisse";
+// The headings of the chart and of the event table, in the current font
+// size. The window draws them at 14 points in one step with the test
+// panel's heading (see drawTestPanel).
+void drawDensityChartHeading(platform::Canvas& canvas);
+void drawEventTableHeading(platform::Canvas& canvas);
+void drawChartAndTableHeadings(platform::Canvas& canvas);
 
 // The message of a run whose largest interval or rate is not a positive
 // number (possible only with negative time steps): the axes cannot be scaled.

@@ -1,24 +1,22 @@
 #include "gasrun/test_panel.h"
 
-#include "gasrun/density_chart.h"
 #include "patterntest/chi_square.h"
+#include "patterntest/p_value.h"
 #include "platform/floating_point.h"
 #include "platform/number_text.h"
+#include "platform/user_error.h"
 
 namespace gasrun {
 
-std::vector<PanelTest> drawTestPanel(platform::Canvas& canvas,
-                                     patterntest::ClassificationState& classification,
-                                     const extendedvektor& intervals, std::int32_t n,
-                                     const std::string& separator,
-                                     platform::RunObserver& observer) {
-  using platform::plainText;
+namespace {
 
-  // 1.
-  std::int32_t columnOffset = 0;
-  const extendedvektor quantileTable = patterntest::buildQuantileTable();
+using platform::plainText;
 
-  // 2. The grid: the two band lines and the column lines.
+// Column c (t = c + 2) spans x = 200 + 57 c to 257 + 57 c.
+constexpr int kColumnWidth = 57;
+
+// The two band lines and the column lines.
+void drawGrid(platform::Canvas& canvas) {
   canvas.moveTo(200, 430);
   canvas.lineTo(655, 430);
   canvas.moveTo(200, 480);
@@ -26,26 +24,24 @@ std::vector<PanelTest> drawTestPanel(platform::Canvas& canvas,
   canvas.moveTo(200, 400);
   canvas.lineTo(200, 510);
   for (int m = 1; m <= 7; ++m) {
-    canvas.moveTo(200 + 57 * m, 400);
-    canvas.lineTo(200 + 57 * m, 510);
+    canvas.moveTo(200 + kColumnWidth * m, 400);
+    canvas.lineTo(200 + kColumnWidth * m, 510);
   }
+}
 
-  // 3. Column heads: the upper quantile and "t!".
+// Each column's head: the upper quantile and "t!".
+void drawColumnHeads(platform::Canvas& canvas, const extendedvektor& quantileTable,
+                     const std::string& separator) {
   for (int c = 0; c <= 7; ++c) {
-    canvas.textOut(206 + 57 * c, 414,
-                   plainText(quantileTable[static_cast<std::size_t>(c + 9)], separator));
-    canvas.textOut(206 + 57 * c, 401, plainText(c + 2, separator));
-    canvas.textOut(213 + 57 * c, 401, "!");
+    const int x = 206 + kColumnWidth * c;
+    canvas.textOut(x, 414, plainText(quantileTable[static_cast<std::size_t>(c + 9)], separator));
+    canvas.textOut(x, 401, plainText(c + 2, separator));
+    canvas.textOut(213 + kColumnWidth * c, 401, "!");
   }
+}
 
-  // 4. The 14-point headings.
-  canvas.setFontSize(14);
-  canvas.textOut(200, 350, "Ergebnisse der Permutationstests auf Unabhängigkeit  - für k >= 5t!");
-  canvas.textOut(200, 25, chartTitle);
-  canvas.textOut(24, 350, tableTitle);
-
-  // 5. Explanations, row labels, legend and footnote.
-  canvas.setFontSize(8);
+// The explanation of k and t!, the row labels, the legend and the footnote.
+void drawLabels(platform::Canvas& canvas) {
   canvas.textOut(200, 380, "k = Anzahl Vektoren der Länge t, t! = Anzahl der Klassen");
   canvas.textOut(664, 401, "Anzahl Klassen");
   canvas.textOut(664, 414, "0.975-Quantile*");
@@ -59,43 +55,153 @@ std::vector<PanelTest> drawTestPanel(platform::Canvas& canvas,
       196, 535,
       "*Berechnet mit Excel Microsoft 2002 mit \"chiinv\" für 2! ... 6!, mit \"norminv\" "
       "für 7! .. 9!, gerundet auf drei Stellen");
+}
 
-  // 6. The lower quantiles.
+// The row of lower quantiles.
+void drawLowerQuantiles(platform::Canvas& canvas, const extendedvektor& quantileTable,
+                        const std::string& separator) {
   for (int c = 0; c <= 7; ++c)
-    canvas.textOut(206 + 57 * c, 483,
+    canvas.textOut(206 + kColumnWidth * c, 483,
                    plainText(quantileTable[static_cast<std::size_t>(c + 1)], separator));
+}
 
-  // 7. The tests, while the series holds at least 5 t! vectors of length t;
-  // the quantile table ends at t = 9, and so do the tests.
-  std::vector<PanelTest> tests;
-  std::int64_t planned = 0;
+// The marker, y = trunc(P) pixels above the lower band line on the column's
+// left grid line, and the statistic's value below the band.
+void drawTest(platform::Canvas& canvas, const PanelTest& test) {
+  const int columnOffset = kColumnWidth * (test.t - patterntest::kSmallestTestedLength);
+  const int y = platform::truncToPixel(test.position);
+  canvas.ellipse(197 + columnOffset, 477 - y, 203 + columnOffset, 483 - y);
+  canvas.textOut(206 + columnOffset, 495, test.statisticText);
+}
+
+}  // namespace
+
+std::int32_t panelTestCount(std::int32_t n) {
+  std::int32_t count = 0;
   for (std::int32_t t = patterntest::kSmallestTestedLength;
        t <= patterntest::kLargestTestedLength && n / t >= 5 * patterntest::factorial(t); ++t)
-    ++planned;
-  observer.phase("Tests", planned);
-  for (std::int32_t t = patterntest::kSmallestTestedLength; t <= patterntest::kLargestTestedLength;
-       ++t) {
-    const std::int32_t k = n / t;
-    if (k < 5 * patterntest::factorial(t)) break;
+    ++count;
+  return count;
+}
+
+void computePanelTests(patterntest::ClassificationState& classification,
+                       const extendedvektor& intervals, std::int32_t n,
+                       const std::string& separator, platform::RunObserver& observer,
+                       std::vector<PanelTest>& tests) {
+  const extendedvektor quantileTable = patterntest::buildQuantileTable();
+  const std::int32_t count = panelTestCount(n);
+  observer.phase("Tests", count);
+  // The tests run while the series holds at least 5 t! vectors of length t;
+  // the quantile table ends at t = 9, and so do the tests.
+  for (std::int32_t t = patterntest::kSmallestTestedLength;
+       t < patterntest::kSmallestTestedLength + count; ++t) {
     platform::stopIfCancelled(observer);
     PanelTest test;
     test.t = t;
-    test.k = k;
-    platform::clearFloatingPointFlags();
-    patterntest::countPatterns(classification, intervals, t, k);
-    test.statistic = patterntest::chiSquareStatistic(classification.classCounts, t, k);
-    test.statisticText = platform::statisticText(test.statistic, separator);
-    test.position = patterntest::bandPosition(test.statistic, t, quantileTable);
-    test.inside = patterntest::inAcceptanceBand(test.statistic, t, quantileTable);
-    platform::checkFloatingPoint();
-    const int y = platform::truncToPixel(test.position);
-    canvas.ellipse(197 + columnOffset, 477 - y, 203 + columnOffset, 483 - y);
-    canvas.textOut(206 + columnOffset, 495, test.statisticText);
-    columnOffset = columnOffset + 57;
-    tests.push_back(test);
+    test.k = n / t;
+    {
+      platform::FloatingPointScope watch;
+      patterntest::countPatterns(classification, intervals, t, test.k);
+      test.statistic = patterntest::chiSquareStatistic(classification.classCounts, t, test.k);
+      test.statisticText = platform::statisticText(test.statistic, separator);
+      test.position = patterntest::bandPosition(test.statistic, t, quantileTable);
+      test.inside = patterntest::inAcceptanceBand(test.statistic, t, quantileTable);
+    }
+    test.p = patterntest::pValue(test.statistic, t);
+    tests.push_back(std::move(test));
     observer.progress(static_cast<std::int64_t>(tests.size()));
   }
+}
+
+void drawTestPanel(platform::Canvas& canvas, const std::vector<PanelTest>& tests,
+                   const std::string& separator, HeadingsDrawer otherHeadings) {
+  const extendedvektor quantileTable = patterntest::buildQuantileTable();
+  drawGrid(canvas);
+  drawColumnHeads(canvas, quantileTable, separator);
+
+  canvas.setFontSize(14);
+  canvas.textOut(200, 350, "Ergebnisse der Permutationstests auf Unabhängigkeit  - für k >= 5t!");
+  if (otherHeadings != nullptr) otherHeadings(canvas);
+  canvas.setFontSize(8);
+
+  drawLabels(canvas);
+  drawLowerQuantiles(canvas, quantileTable, separator);
+  for (const PanelTest& test : tests) drawTest(canvas, test);
+}
+
+std::vector<PanelTest> runTestPanel(platform::Canvas& canvas,
+                                    patterntest::ClassificationState& classification,
+                                    const extendedvektor& intervals, std::int32_t n,
+                                    const std::string& separator, platform::RunObserver& observer,
+                                    HeadingsDrawer otherHeadings) {
+  std::vector<PanelTest> tests;
+  try {
+    computePanelTests(classification, intervals, n, separator, observer, tests);
+  } catch (const platform::UserError&) {
+    drawTestPanel(canvas, tests, separator, otherHeadings);
+    throw;
+  } catch (const platform::RunCancelled&) {
+    drawTestPanel(canvas, tests, separator, otherHeadings);
+    throw;
+  }
+  drawTestPanel(canvas, tests, separator, otherHeadings);
   return tests;
+}
+
+std::optional<PanelVerdict> panelVerdict(const std::vector<PanelTest>& tests) {
+  if (tests.empty()) return std::nullopt;
+  PanelVerdict verdict;
+  verdict.smallestP = tests.front().p;
+  verdict.smallestPT = tests.front().t;
+  for (const PanelTest& test : tests) {
+    if (!test.inside) verdict.outside.push_back(test.t);
+    if (test.p < verdict.smallestP) {
+      verdict.smallestP = test.p;
+      verdict.smallestPT = test.t;
+    }
+  }
+  return verdict;
+}
+
+std::string panelVerdictText(const PanelVerdict& verdict, const std::vector<PanelTest>& tests,
+                             const std::string& separator) {
+  if (tests.size() == 1)
+    return "Test für t = " + std::to_string(tests.front().t) + ": " +
+           (verdict.outside.empty() ? "innerhalb" : "außerhalb") + " des Annahmebereichs, " +
+           patterntest::pValueText(verdict.smallestP, separator);
+  std::string text = "Tests für t = " + std::to_string(tests.front().t) + " bis " +
+                     std::to_string(tests.back().t) + ": ";
+  if (verdict.outside.empty())
+    text += "alle innerhalb des Annahmebereichs";
+  else
+    text += "außerhalb des Annahmebereichs für " + patterntest::listOfT(verdict.outside);
+  return text + ", kleinstes " + patterntest::pValueText(verdict.smallestP, separator) +
+         " (t = " + std::to_string(verdict.smallestPT) + ")";
+}
+
+PanelSummary summarizePanel(const extendedvektor& intervals, std::int32_t n,
+                            const std::vector<PanelTest>& tests, const std::string& separator) {
+  PanelSummary summary;
+  summary.equalNeighbours = patterntest::equalNeighbours(intervals, n);
+  summary.verdict = panelVerdict(tests);
+  if (summary.equalNeighbours > 0)
+    summary.warnings.push_back(
+        patterntest::equalNeighboursWarning(summary.equalNeighbours, n - 1, separator));
+  if (tests.empty()) {
+    patterntest::Warning warning;
+    warning.kind = patterntest::WarningKind::tooFewValues;
+    warning.count = n;
+    warning.total = kValuesForFirstPanelTest;
+    warning.text = "Zu wenige Kollisionsintervalle für einen Test: " + platform::integerText(n) +
+                   ", nötig sind mindestens " + platform::integerText(kValuesForFirstPanelTest);
+    summary.warnings.push_back(std::move(warning));
+  }
+  if (summary.verdict) summary.resultLine = panelVerdictText(*summary.verdict, tests, separator);
+  for (const patterntest::Warning& warning : summary.warnings) {
+    if (!summary.resultLine.empty()) summary.resultLine += "; ";
+    summary.resultLine += warning.text;
+  }
+  return summary;
 }
 
 }  // namespace gasrun

@@ -1,6 +1,6 @@
 // Pearson's chi-square statistic of the class counts against the uniform
-// expectation k/t!, and its acceptance band between the tabulated 0.025 and
-// 0.975 quantiles for t = 2..9.
+// expectation k/t!, and its acceptance band between the 0.025 and 0.975
+// quantiles of the quantile table for t = 2..9.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,10 @@ inline constexpr int kSmallestTestedLength = 2;
 inline constexpr int kLargestTestedLength = 9;
 
 // 17 entries: entry t-1 the 0.025 quantile, entry t+7 the 0.975 quantile,
-// for t = 2..9; entry 0 is 0. The constants are used exactly as tabulated
-// (chi-square quantiles with t!-1 degrees of freedom, for t >= 7 from the
-// normal approximation, rounded), never recomputed.
+// for t = 2..9; entry 0 is 0. The constants are fixed (chi-square quantiles
+// with t!-1 degrees of freedom, for t >= 7 from the normal approximation,
+// rounded to three decimals, a few off by one in the last place) and never
+// recomputed.
 extendedvektor buildQuantileTable();
 
 // S = sum over the classes, in class order, of (c - e)^2 / e with e = k/t!;

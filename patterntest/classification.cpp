@@ -67,10 +67,6 @@ void classifyVectors(ClassificationState& state, const extendedvektor& series, s
 void countPatterns(ClassificationState& state, const extendedvektor& series, std::int32_t t,
                    std::int32_t k) {
   state.vectorLength = t;
-  for (std::int32_t i = 1; i <= t; ++i)
-    state.permutationTemplate[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-  // The enumeration leaves the buffer as the template after every vector.
-  state.permutationBuffer = state.permutationTemplate;
   const std::int32_t classes = factorial(t);
   state.classCounts.resize(static_cast<std::size_t>(classes));
   for (std::int32_t r = 0; r < classes; ++r)
@@ -82,7 +78,6 @@ void countPatterns(ClassificationState& state, const extendedvektor& series, std
 void extendPatterns(ClassificationState& state, const extendedvektor& series, std::int32_t k) {
   classifyVectors(state, series, state.vectorCount + 1, k);
   state.vectorCount = k;
-  state.leafCounter = 0;
 }
 
 }  // namespace patterntest

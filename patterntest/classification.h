@@ -30,14 +30,9 @@ struct ClassificationState {
   std::int32_t vectorLength = 0;  // t of the running test
   std::int32_t vectorCount = 0;   // k, vectors classified by the running test
   std::int32_t vectorIndex = 0;   // vector being classified, 1..k
-  std::int32_t leafCounter = 0;   // leaves visited for the current vector (enumeration)
   std::int32_t classNumber = 0;   // result of the last classification, 1..t!
-  std::array<std::uint8_t, 81> permutationTemplate{};
-  std::array<std::uint8_t, 81> permutationBuffer{};
-  realmatrix vectorRows;  // the enumeration's working rows (value, position)
-  realmatrix sortedRows;
-  integervektor rankPattern;  // entry r: position 1..t of the (r+1)-th smallest value
-  ClassCounts classCounts;    // t! rows (class number, count)
+  integervektor rankPattern;      // entry r: position 1..t of the (r+1)-th smallest value
+  ClassCounts classCounts;        // t! rows (class number, count)
 };
 
 // n! in 32-bit arithmetic, multiplied downwards from n; 1 for 0 and 1.

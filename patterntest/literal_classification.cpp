@@ -1,6 +1,7 @@
 #include "patterntest/literal_classification.h"
 
 #include <cmath>
+#include <utility>
 
 namespace patterntest {
 
@@ -44,7 +45,7 @@ void rotateLeft(PermutationBuffer& buffer, int n) {
   buffer[static_cast<std::size_t>(n)] = first;
 }
 
-void classifyPattern(ClassificationState& state, PermutationBuffer& buffer,
+void classifyPattern(LiteralClassificationState& state, PermutationBuffer& buffer,
                      const integervektor& pattern, int n, std::int32_t& classNumber) {
   if (n == 1) {
     ++state.leafCounter;
@@ -57,8 +58,8 @@ void classifyPattern(ClassificationState& state, PermutationBuffer& buffer,
   }
 }
 
-void countPatternsLiteral(ClassificationState& state, const extendedvektor& series, std::int32_t t,
-                          std::int32_t k) {
+void countPatternsLiteral(LiteralClassificationState& state, const extendedvektor& series,
+                          std::int32_t t, std::int32_t k) {
   state.vectorLength = t;
   state.vectorCount = k;
   for (std::int32_t i = 1; i <= t; ++i)
@@ -89,6 +90,18 @@ void countPatternsLiteral(ClassificationState& state, const extendedvektor& seri
     state.leafCounter = 0;
     ++state.vectorIndex;
   }
+}
+
+void countPatternsLiteral(ClassificationState& state, const extendedvektor& series, std::int32_t t,
+                          std::int32_t k) {
+  LiteralClassificationState literal;
+  countPatternsLiteral(literal, series, t, k);
+  state.vectorLength = literal.vectorLength;
+  state.vectorCount = literal.vectorCount;
+  state.vectorIndex = literal.vectorIndex;
+  state.classNumber = literal.classNumber;
+  state.rankPattern = std::move(literal.rankPattern);
+  state.classCounts = std::move(literal.classCounts);
 }
 
 }  // namespace patterntest

@@ -60,8 +60,10 @@ class SeriesBuilder {
       }
       if (isSeparator(static_cast<unsigned char>(c))) {
         finishToken();
+        if (c == '\n') ++line_;
       } else {
         if (token_.size() == kMaximumTokenLength) finishToken();
+        if (token_.empty()) tokenLine_ = line_;
         token_ += c;
       }
     }
@@ -86,11 +88,17 @@ class SeriesBuilder {
  private:
   void finishToken() {
     if (token_.empty()) return;
-    values_.push_back(static_cast<double>(dataTokenValue(token_)));
+    try {
+      values_.push_back(static_cast<double>(dataTokenValue(token_)));
+    } catch (const UserError& error) {
+      throw DataFileError(error.what(), ErrorDetail{tokenLine_, token_});
+    }
     token_.clear();
   }
 
   std::string token_;
+  std::int64_t line_ = 1;       // the line of the next character
+  std::int64_t tokenLine_ = 1;  // the line where token_ begins
   std::vector<double> values_;
 };
 

@@ -30,9 +30,10 @@ struct DataSeries {
 using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 // Reads the file. Throws UserError: "Datei nicht gefunden" for a missing
-// file, "Ungültige numerische Eingabe" for a token that is not a number,
-// "Gleitkommaüberlauf" for a number beyond the double range, "E/A-Fehler %d"
-// for other failures.
+// file, "E/A-Fehler %d" for other failures of the file; and DataFileError,
+// with the 1-based line and the text of the token, for the first token
+// that is not a number ("Ungültige numerische Eingabe") or lies beyond the
+// double range ("Gleitkommaüberlauf").
 DataSeries readDataFile(const std::string& path, const ReadProgress& progress = {});
 
 // The same reader on text held in memory.

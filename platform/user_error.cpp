@@ -17,6 +17,16 @@ std::string ioError(int code) {
 }
 }  // namespace messages
 
+std::optional<ErrorDetail> errorDetailOf(const std::exception& error) {
+  if (const auto* dataFileError = dynamic_cast<const DataFileError*>(&error))
+    return dataFileError->detail();
+  return std::nullopt;
+}
+
+std::string errorDetailText(const ErrorDetail& detail) {
+  return "Zeile " + std::to_string(detail.line) + ": '" + detail.token + "'";
+}
+
 int ioErrorCode(int errnoValue) {
   switch (errnoValue) {
     case ENOENT:

@@ -3,9 +3,13 @@
 // headless mode).
 #pragma once
 
+#include <cstdint>
+#include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -13,6 +17,32 @@ class UserError : public std::runtime_error {
  public:
   explicit UserError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// Where in a data file the first value lies that the reader cannot take.
+struct ErrorDetail {
+  std::int64_t line = 0;  // 1-based
+  std::string token;      // the text of the value, at most 64 characters (bytes of the file)
+  friend bool operator==(const ErrorDetail&, const ErrorDetail&) = default;
+};
+
+// A data-file error that knows where it lies. The message stays the
+// reader's ("Ungültige numerische Eingabe", ...); the detail is told beside
+// it.
+class DataFileError : public UserError {
+ public:
+  DataFileError(const std::string& message, ErrorDetail detail)
+      : UserError(message), detail_(std::move(detail)) {}
+  const ErrorDetail& detail() const { return detail_; }
+
+ private:
+  ErrorDetail detail_;
+};
+
+// The detail of an error that has one.
+std::optional<ErrorDetail> errorDetailOf(const std::exception& error);
+
+// The detail as the programs tell it: "Zeile 2: 'abc'".
+std::string errorDetailText(const ErrorDetail& detail);
 
 // The messages users meet. Each returns the text exactly as the programs
 // show it before the message-box rule is applied.

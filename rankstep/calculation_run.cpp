@@ -33,6 +33,7 @@ void button1Click(RankstepState& state, platform::Canvas& canvas,
         drawSummary(canvas, state.valueCount, reached.testCount, reached.outsideCount, separator);
   } catch (const platform::UserError& error) {
     reached.error = error.what();
+    reached.errorDetail = platform::errorDetailOf(error);
     throw;
   }
 }

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "patterntest/warnings.h"
+#include "platform/user_error.h"
+
 namespace rankstep {
 
 struct TestPoint {
@@ -17,16 +20,32 @@ struct TestPoint {
   long double position = 0;   // in the acceptance band, 0 and 50 at its edges
   int y = 0;                  // the point's pixel row
   bool inside = false;
+  double p = 0;  // P(chi-square with t! - 1 degrees of freedom >= statistic)
+};
+
+// The test at the largest n, which decides the run.
+struct Verdict {
+  std::int32_t n = 0;
+  std::int32_t t = 0;
+  long double statistic = 0;
+  double p = 0;
+  bool inside = false;
+  bool below = false;  // outside because the statistic lies below the band
 };
 
 struct RunResult {
-  std::optional<std::int32_t> t;           // once the vector length is known
-  std::optional<std::int32_t> valueCount;  // once the data file is read
+  std::optional<std::int32_t> t;                // once the vector length is known
+  std::optional<std::int32_t> valueCount;       // once the data file is read
+  std::optional<std::int64_t> equalNeighbours;  // i with x_i = x_(i+1), once the file is read
   std::vector<TestPoint> tests;
   std::int32_t testCount = 0;
   std::int32_t outsideCount = 0;
-  std::optional<std::string> shareText;  // once the summary is drawn ("-" without tests)
-  std::optional<std::string> error;      // the message of an error that ended the run, as thrown
+  std::optional<long double> share;            // outsideCount / testCount once the tests are done
+  std::optional<Verdict> verdict;              // once the tests are done, when there was one
+  std::vector<patterntest::Warning> warnings;  // once the tests are done
+  std::optional<std::string> shareText;        // once the summary is drawn ("-" without tests)
+  std::optional<std::string> error;  // the message of an error that ended the run, as thrown
+  std::optional<platform::ErrorDetail> errorDetail;  // where in the data file the error lies
 };
 
 }  // namespace rankstep

@@ -4,7 +4,10 @@
 
 #include "patterntest/chi_square.h"
 #include "patterntest/classification.h"
+#include "patterntest/p_value.h"
+#include "patterntest/warnings.h"
 #include "platform/number_text.h"
+#include "rankstep/verdict.h"
 
 namespace rankstep {
 
@@ -24,38 +27,48 @@ std::int64_t testCountFor(std::int32_t valueCount) {
   return (std::int64_t{valueCount} - kFirstPrefixLength + kPrefixStep - 1) / kPrefixStep;
 }
 
-void runTests(RankstepState& state, platform::Canvas& canvas, const extendedvektor& quantileTable,
-              std::string_view separator, platform::RunObserver& observer, RunResult& result) {
+TestPoint computeTestPoint(RankstepState& state, std::int32_t n,
+                           const extendedvektor& quantileTable, std::string_view separator) {
   const std::int32_t t = state.vectorLength;
   patterntest::ClassificationState& classification = state.classification;
+  const std::int32_t k = n / t;
+
+  // Every test takes the first k vectors of the series, so the counts of
+  // the previous test only need the vectors it did not take.
+  if (n == kFirstPrefixLength) patterntest::countPatterns(classification, state.inputSeries, t, 0);
+  patterntest::extendPatterns(classification, state.inputSeries, k);
+
+  TestPoint point;
+  point.n = n;
+  point.k = k;
+  point.statistic = patterntest::chiSquareStatistic(classification.classCounts, t, k);
+  point.statisticText = platform::statisticText(point.statistic, separator);
+  point.position = patterntest::bandPosition(point.statistic, t, quantileTable);
+  point.y = pointRow(point.position);
+  point.inside = patterntest::inAcceptanceBand(point.statistic, t, quantileTable);
+  point.p = patterntest::pValue(point.statistic, t);
+  return point;
+}
+
+void drawTestPoint(platform::Canvas& canvas, const TestPoint& point) {
+  if (point.n == kFirstPrefixLength)
+    canvas.moveTo(50, point.y);
+  else
+    canvas.lineTo(point.n / kPrefixStep + 50, point.y);
+}
+
+void runTests(RankstepState& state, platform::Canvas& canvas, const extendedvektor& quantileTable,
+              std::string_view separator, platform::RunObserver& observer, RunResult& result) {
   observer.phase("Tests", testCountFor(state.valueCount));
+  result.equalNeighbours = patterntest::equalNeighbours(state.inputSeries, state.valueCount);
 
   state.prefixLength = kFirstPrefixLength;
   result.outsideCount = 0;
   result.testCount = 0;
   while (state.prefixLength < state.valueCount) {
     platform::stopIfCancelled(observer);
-    const std::int32_t k = state.prefixLength / t;
-
-    // Every test takes the first k vectors of the series, so the counts of
-    // the previous test only need the vectors it did not take.
-    if (state.prefixLength == kFirstPrefixLength)
-      patterntest::countPatterns(classification, state.inputSeries, t, 0);
-    patterntest::extendPatterns(classification, state.inputSeries, k);
-
-    TestPoint point;
-    point.n = state.prefixLength;
-    point.k = k;
-    point.statistic = patterntest::chiSquareStatistic(classification.classCounts, t, k);
-    point.statisticText = platform::statisticText(point.statistic, separator);
-    point.position = patterntest::bandPosition(point.statistic, t, quantileTable);
-    point.y = pointRow(point.position);
-    point.inside = patterntest::inAcceptanceBand(point.statistic, t, quantileTable);
-
-    if (state.prefixLength == kFirstPrefixLength)
-      canvas.moveTo(50, point.y);
-    else
-      canvas.lineTo(state.prefixLength / kPrefixStep + 50, point.y);
+    TestPoint point = computeTestPoint(state, state.prefixLength, quantileTable, separator);
+    drawTestPoint(canvas, point);
     if (!point.inside) ++result.outsideCount;
     ++result.testCount;
     result.tests.push_back(std::move(point));
@@ -66,16 +79,23 @@ void runTests(RankstepState& state, platform::Canvas& canvas, const extendedvekt
     if (state.prefixLength > INT32_MAX - kPrefixStep) break;
     state.prefixLength += kPrefixStep;
   }
+
+  result.share = shareOf(result.testCount, result.outsideCount);
+  result.verdict = verdictOf(state.vectorLength, result.tests);
+  result.warnings = warningsOf(state.vectorLength, state.valueCount, *result.equalNeighbours,
+                               result.tests, separator);
+}
+
+std::string shareTextOf(std::int32_t testCount, std::int32_t outsideCount,
+                        std::string_view separator) {
+  const std::optional<long double> share = shareOf(testCount, outsideCount);
+  return share ? platform::statisticText(*share, separator) : "-";
 }
 
 std::string drawSummary(platform::Canvas& canvas, std::int32_t valueCount, std::int32_t testCount,
                         std::int32_t outsideCount, std::string_view separator) {
   const std::string gap(14, ' ');  // the place of a number drawn over the text
-  const std::string shareText =
-      testCount == 0 ? "-"
-                     : platform::statisticText(static_cast<long double>(outsideCount) /
-                                                   static_cast<long double>(testCount),
-                                               separator);
+  const std::string shareText = shareTextOf(testCount, outsideCount, separator);
   canvas.setFontColor(platform::kRed);
   canvas.textOut(
       50, 310,

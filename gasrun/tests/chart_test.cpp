@@ -25,8 +25,8 @@ TEST(TickFunctions, StepsAndDecades) {
     std::int32_t exponent;
   };
   const Case cases[] = {
-      {1.0L, 0.2L, 0},     {10.0L, 0.2L, 1},  {0.1L, 0.2L, -1},  // the worked decades
-      {3.7e-9L, 0.5L, -9}, {4.2e8L, 0.5L, 8},                    // the worked chart
+      {1.0L, 0.2L, 0},     {10.0L, 0.2L, 1},  {0.1L, 0.2L, -1},  // decades around 1
+      {3.7e-9L, 0.5L, -9}, {4.2e8L, 0.5L, 8},                    // the chart of ChartTest
       {2.0L, 0.5L, 0},     {4.99L, 0.5L, 0},  {5.0L, 1.0L, 0},  {9.99L, 1.0L, 0}, {1.99L, 0.2L, 0},
   };
   for (const auto& c : cases) {
@@ -66,7 +66,7 @@ TEST_F(ChartTest, CurvesInOrder) {
   EXPECT_EQ(lines[403], "line 645 260");
   // The kernel curve: a move and 400 red segments, the pen set before each.
   EXPECT_EQ(lines[404].substr(0, 9), "move 245 ");
-  for (int i = 1; i <= 400; ++i) {
+  for (std::size_t i = 1; i <= 400; ++i) {
     ASSERT_EQ(lines[403 + 2 * i], "pen 255 0 0");
     ASSERT_EQ(lines[404 + 2 * i].substr(0, 5 + std::to_string(245 + i).size() + 1),
               "line " + std::to_string(245 + i) + " ");
@@ -85,7 +85,7 @@ TEST_F(ChartTest, CurvesInOrder) {
   for (std::size_t i = 0; i < legend.size(); ++i) EXPECT_EQ(lines[1205 + i], legend[i]);
 }
 
-TEST_F(ChartTest, TicksAndRateLabelOfTheWorkedExample) {
+TEST_F(ChartTest, TicksAndRateLabelOfTwoIntervals) {
   // Time axis: step 5e-10, 7 ticks every 54 pixels.
   const char* timeLabels[] = {"5,0E-10", "1,0E-9", "1,5E-9", "2,0E-9",
                               "2,5E-9",  "3,0E-9", "3,5E-9"};

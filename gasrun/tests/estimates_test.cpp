@@ -12,7 +12,7 @@
 namespace gasrun {
 namespace {
 
-TEST(Estimates, WorkedExamples) {
+TEST(Estimates, SmallSeriesByHand) {
   // The intervals 1, 2, 3: rate 1 / (6 / 3), largest 3, h = 2 * 3^-0.4.
   const extendedvektor series = {std::numeric_limits<long double>::quiet_NaN(), 1, 2, 3};
   EXPECT_EQ(estimateLambda(series, 3), 0.5L);  // entry 0 is never read
@@ -44,10 +44,11 @@ TEST(Estimates, RateFailuresRaiseTheirMessages) {
   const Case cases[] = {{{0.0L}, 0, "Ungültige Gleitkommaoperation"},
                         {{0.0L, 0.0L, 0.0L}, 2, "Gleitkommadivision durch Null"}};
   for (const auto& c : cases) {
-    platform::clearFloatingPointFlags();
-    estimateLambda(c.series, c.K);
     try {
-      platform::checkFloatingPoint();
+      {
+        platform::FloatingPointScope watch;
+        estimateLambda(c.series, c.K);
+      }
       ADD_FAILURE() << c.message;
     } catch (const platform::UserError& e) {
       EXPECT_STREQ(e.what(), c.message);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <sstream>
 
+#include "gasrun/density_chart.h"
 #include "gasrun/test_panel.h"
 #include "platform/draw_log.h"
 
@@ -27,7 +29,8 @@ Panel drawPanel(const extendedvektor& series, std::int32_t n) {
   platform::DrawLogCanvas log(out);
   patterntest::ClassificationState classification;
   Panel panel;
-  panel.tests = drawTestPanel(log, classification, series, n, ",", platform::silentObserver());
+  panel.tests = runTestPanel(log, classification, series, n, ",", platform::silentObserver(),
+                             drawChartAndTableHeadings);
   panel.lines = linesOf(out.str());
   return panel;
 }
@@ -125,6 +128,135 @@ TEST(TestPanel, MarkersOfZeroStatistics) {
   EXPECT_EQ(three.tests[1].statistic, 0.0L);
   EXPECT_EQ(three.lines[three.lines.size() - 2], "ellipse 254 480 260 486");
   EXPECT_EQ(three.lines.back(), "text 263 495 0");
+}
+
+// Asks the run to stop once `stopAfter` tests are done.
+class StoppingObserver : public platform::RunObserver {
+ public:
+  explicit StoppingObserver(std::int64_t stopAfter) : stopAfter_(stopAfter) {}
+  void progress(std::int64_t done) override { done_ = done; }
+  bool cancelRequested() const override { return done_ >= stopAfter_; }
+
+ private:
+  std::int64_t stopAfter_;
+  std::int64_t done_ = 0;
+};
+
+TEST(TestPanel, AStoppedRunKeepsThePanelWithTheTestsDone) {
+  // n = 100 gets the tests for t = 2 and 3; stopped after the first, the
+  // panel is drawn as the complete one without the second column's marker
+  // and value.
+  const extendedvektor series = randomSeries(100);
+  const Panel complete = drawPanel(series, 100);
+  ASSERT_EQ(complete.tests.size(), 2u);
+
+  std::ostringstream out;
+  platform::DrawLogCanvas log(out);
+  patterntest::ClassificationState classification;
+  StoppingObserver observer(1);
+  EXPECT_THROW(
+      runTestPanel(log, classification, series, 100, ",", observer, drawChartAndTableHeadings),
+      platform::RunCancelled);
+  const std::vector<std::string> expected(complete.lines.begin(), complete.lines.end() - 2);
+  EXPECT_EQ(linesOf(out.str()), expected);
+}
+
+TEST(TestPanel, PValuesOfTheColumns) {
+  // t = 2 over 20 values: 8 rising and 2 falling pairs, e = 5,
+  // S = (9 + 9) / 5 = 3.6; with one degree of freedom
+  // P(X >= S) = erfc(sqrt(S / 2)).
+  extendedvektor pairs = {0};
+  for (int i = 0; i < 8; ++i) pairs.insert(pairs.end(), {1, 2});
+  for (int i = 0; i < 2; ++i) pairs.insert(pairs.end(), {2, 1});
+  const Panel panel = drawPanel(pairs, 20);
+  ASSERT_EQ(panel.tests.size(), 1u);
+  EXPECT_NEAR(static_cast<double>(panel.tests[0].statistic), 3.6, 1e-15);
+  EXPECT_NEAR(panel.tests[0].p, std::erfc(std::sqrt(1.8)), 1e-15);
+}
+
+// Series of n values whose verdicts and warnings are known by hand.
+TEST(PanelSummary, VerdictsAndWarnings) {
+  // A rising series of 100 values: t = 2 puts all 50 pairs into class 2,
+  // S = 2 * 25^2 / 25 = 50; t = 3 all 33 vectors into class 6, e = 5.5,
+  // S = 27.5^2 / 5.5 + 5 * 5.5 = 165. Both above the band; with 1 and 5
+  // degrees of freedom p = erfc(5) = 1.5e-12 and p(165) = 3e-34, so the
+  // smallest p is that of t = 3.
+  extendedvektor rising = {0};
+  for (int i = 1; i <= 100; ++i) rising.push_back(i);
+  // A constant series ranks every vector as never falling: the same counts.
+  const extendedvektor constant(101, 7.0L);
+  // One tie among 20 values, inside the sixth pair (x_11 = x_12), the pairs
+  // otherwise alternating between rising and falling: the tied pair counts
+  // as rising, 6 : 4, S = (1 + 1) / 5 = 0.4, inside the band,
+  // p = erfc(sqrt(0.2)) = 0.527.
+  extendedvektor oneTie = {0};
+  for (int j = 0; j < 10; ++j) {
+    const long double base = 10.0L * j;
+    if (j % 2 == 0)
+      oneTie.insert(oneTie.end(), {base + 1, base + 2});
+    else
+      oneTie.insert(oneTie.end(), {base + 2, base + 1});
+  }
+  oneTie[12] = oneTie[11];  // 52, 52 in place of 52, 51
+  struct Case {
+    const char* why;
+    extendedvektor series;
+    std::int32_t n;
+    std::vector<std::int32_t> outside;
+    std::int32_t smallestPT;
+    std::int64_t equalNeighbours;
+    std::string resultLine;
+  };
+  const std::string ties =
+      " sind gleich; der Test setzt stetige Werte voraus und zählt Gleichstände als Anstieg";
+  const Case cases[] = {
+      {"rising",
+       rising,
+       100,
+       {2, 3},
+       3,
+       0,
+       "Tests für t = 2 bis 3: außerhalb des Annahmebereichs für t = 2 und 3, kleinstes p < 0,0001 "
+       "(t = 3)"},
+      {"constant",
+       constant,
+       100,
+       {2, 3},
+       3,
+       99,
+       "Tests für t = 2 bis 3: außerhalb des Annahmebereichs für t = 2 und 3, kleinstes p < 0,0001 "
+       "(t = 3); Gleiche Nachbarwerte: 99 von 99 Nachbarpaaren (100 %)" +
+           ties},
+      {"one tie",
+       oneTie,
+       20,
+       {},
+       2,
+       1,
+       "Test für t = 2: innerhalb des Annahmebereichs, p = 0,53; Gleiche Nachbarwerte: 1 von 19 "
+       "Nachbarpaaren (5,26 %)" +
+           ties},
+      {"too few",
+       rising,
+       19,
+       {},
+       0,
+       0,
+       "Zu wenige Kollisionsintervalle für einen Test: 19, nötig sind mindestens 20"},
+  };
+  for (const Case& c : cases) {
+    const Panel panel = drawPanel(c.series, c.n);
+    const PanelSummary summary = summarizePanel(c.series, c.n, panel.tests, ",");
+    EXPECT_EQ(summary.equalNeighbours, c.equalNeighbours) << c.why;
+    EXPECT_EQ(summary.resultLine, c.resultLine) << c.why;
+    if (panel.tests.empty()) {
+      EXPECT_FALSE(summary.verdict) << c.why;
+      continue;
+    }
+    ASSERT_TRUE(summary.verdict) << c.why;
+    EXPECT_EQ(summary.verdict->outside, c.outside) << c.why;
+    EXPECT_EQ(summary.verdict->smallestPT, c.smallestPT) << c.why;
+  }
 }
 
 }  // namespace

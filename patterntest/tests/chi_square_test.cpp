@@ -15,14 +15,14 @@ ClassCounts countsOf(std::initializer_list<std::int32_t> counts) {
   return rows;
 }
 
-TEST(QuantileTable, TabulatedConstants) {
+TEST(QuantileTable, FixedConstants) {
   const extendedvektor q = buildQuantileTable();
   ASSERT_EQ(q.size(), 17u);
   EXPECT_EQ(q[0], 0.0L);
   EXPECT_EQ(q[1], 0.001L);  // t = 2, 0.025
   EXPECT_EQ(q[9], 5.024L);  // t = 2, 0.975
   EXPECT_EQ(q[2], 0.831L);
-  EXPECT_EQ(q[10], 12.832L);  // as tabulated, not 12.833
+  EXPECT_EQ(q[10], 12.832L);  // the fixed constant, not the recomputed 12.833
   EXPECT_EQ(q[4], 90.7L);
   EXPECT_EQ(q[13], 795.2L);
   EXPECT_EQ(q[7], 39762.433L);

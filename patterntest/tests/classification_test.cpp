@@ -54,7 +54,8 @@ TEST(Factorial, Values) {
   EXPECT_EQ(factorial(12), 479001600);
 }
 
-TEST(ClassNumbering, TheTabulatedVisitingOrders) {
+// The visiting orders of the enumeration for t = 2, 3 and 4, class by class.
+TEST(ClassNumbering, VisitingOrdersOfLengthsTwoToFour) {
   const std::vector<std::string> t2 = {"21", "12"};
   const std::vector<std::string> t3 = {"321", "231", "132", "312", "213", "123"};
   const std::vector<std::string> t4 = {"4321", "3421", "2431", "4231", "3241", "2341",
@@ -91,7 +92,7 @@ TEST(ClassNumbering, LiteralEnumerationAgreesForEveryPatternUpToSix) {
     integervektor pattern(static_cast<std::size_t>(t));
     std::iota(pattern.begin(), pattern.end(), 1);
     do {
-      ClassificationState state;
+      LiteralClassificationState state;
       state.vectorLength = t;
       PermutationBuffer buffer{};
       for (int i = 1; i <= t; ++i)
@@ -105,7 +106,7 @@ TEST(ClassNumbering, LiteralEnumerationAgreesForEveryPatternUpToSix) {
   }
 }
 
-TEST(RankPattern, WorkedClassificationsAndTies) {
+TEST(RankPattern, PatternsClassesAndTies) {
   struct Case {
     std::vector<long double> values;
     const char* pattern;
@@ -172,7 +173,8 @@ TEST(CountPatterns, EqualsTheLiteralCounting) {
     for (const int distinct : {0, 3}) {  // continuous values, and many ties
       const extendedvektor series = randomSeries(static_cast<std::size_t>(k * t + 5),
                                                  7u + static_cast<unsigned>(t), distinct);
-      ClassificationState fast, literal;
+      ClassificationState fast;
+      LiteralClassificationState literal;
       countPatterns(fast, series, t, k);
       countPatternsLiteral(literal, series, t, k);
       EXPECT_EQ(fast.classCounts, literal.classCounts) << "t = " << t;
@@ -180,7 +182,7 @@ TEST(CountPatterns, EqualsTheLiteralCounting) {
       EXPECT_EQ(fast.rankPattern, literal.rankPattern);
       EXPECT_EQ(fast.vectorIndex, literal.vectorIndex);
       EXPECT_EQ(fast.vectorCount, k);
-      EXPECT_EQ(fast.leafCounter, 0);
+      EXPECT_EQ(literal.leafCounter, 0);
     }
   }
 }
@@ -196,7 +198,11 @@ TEST(CountPatterns, RowsCountsAndIgnoredTail) {
     total += state.classCounts[r][1];
   }
   EXPECT_EQ(total, 250);
-  for (int i = 1; i <= 4; ++i) EXPECT_EQ(state.permutationBuffer[static_cast<std::size_t>(i)], i);
+  // The enumeration leaves its buffer as 1..t after every vector.
+  LiteralClassificationState literal;
+  countPatternsLiteral(literal, series, 4, 250);
+  EXPECT_EQ(literal.classCounts, state.classCounts);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(literal.permutationBuffer[static_cast<std::size_t>(i)], i);
 
   // Values after index k*t do not influence the counts.
   extendedvektor changedTail = series;

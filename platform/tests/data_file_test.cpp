@@ -103,6 +103,44 @@ TEST(DataText, InvalidTokens) {
   }
 }
 
+// The first token the reader cannot take, with its 1-based line.
+TEST(DataText, WhereTheFirstBadTokenLies) {
+  struct Case {
+    const char* why;
+    std::string text;
+    const char* message;
+    ErrorDetail detail;
+  };
+  const std::string letters70(70, 'a');
+  const Case cases[] = {
+      {"a header line",
+       "Intervalle in s\n1.5\n2.5\n",
+       "Ungültige numerische Eingabe",
+       {1, "Intervalle"}},
+      {"a decimal comma", "1.5\n2.5\n  4 3,5 7\n", "Ungültige numerische Eingabe", {3, "3,5"}},
+      {"Windows line ends", "1\r\n2\r\n\r\nx1\r\n", "Ungültige numerische Eingabe", {4, "x1"}},
+      {"beyond the double range", "1\n1e400\n", "Gleitkommaüberlauf", {2, "1e400"}},
+      {"a long run is cut at 64 characters",
+       "\n\n" + letters70,
+       "Ungültige numerische Eingabe",
+       {3, std::string(64, 'a')}},
+      {"the rest of a long run",
+       std::string(64, '1') + "x",
+       "Ungültige numerische Eingabe",
+       {1, "x"}},
+  };
+  for (const Case& c : cases) {
+    try {
+      readDataText(c.text);
+      ADD_FAILURE() << c.why << ": accepted";
+    } catch (const DataFileError& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.why;
+      EXPECT_EQ(e.detail(), c.detail) << c.why;
+      EXPECT_EQ(errorDetailOf(e), c.detail) << c.why;
+    }
+  }
+}
+
 class DataFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -135,12 +173,25 @@ TEST_F(DataFileTest, ReadsAcrossChunkBoundaries) {
   EXPECT_EQ(lastTotal, text.size());
 }
 
+TEST_F(DataFileTest, BadTokenInAFile) {
+  const auto path = dir_ / "in.txt";
+  std::ofstream(path, std::ios::binary) << "Zeit\n1.5\n";
+  try {
+    readDataFile(path.string());
+    ADD_FAILURE();
+  } catch (const DataFileError& e) {
+    EXPECT_STREQ(e.what(), "Ungültige numerische Eingabe");
+    EXPECT_EQ(e.detail(), (ErrorDetail{1, "Zeit"}));
+  }
+}
+
 TEST_F(DataFileTest, FileErrors) {
   try {
     readDataFile((dir_ / "missing.txt").string());
     ADD_FAILURE();
   } catch (const UserError& e) {
     EXPECT_STREQ(e.what(), "Datei nicht gefunden");
+    EXPECT_FALSE(errorDetailOf(e)) << "no place in a file that is missing";
   }
   // A directory in place of the file: an input/output error with a code.
   try {

@@ -34,5 +34,13 @@ TEST(IoFailure, MessagesByCause) {
   EXPECT_EQ(messages::notAnInteger("x"), "'x' ist kein gültiger Integerwert");
 }
 
+TEST(ErrorDetail, TextAndWhichErrorsCarryIt) {
+  EXPECT_EQ(errorDetailText({12, "3,5"}), "Zeile 12: '3,5'");
+  const DataFileError withDetail("Ungültige numerische Eingabe", {2, "abc"});
+  EXPECT_EQ(errorDetailOf(withDetail), (ErrorDetail{2, "abc"}));
+  EXPECT_FALSE(errorDetailOf(UserError("Datei nicht gefunden")));
+  EXPECT_FALSE(errorDetailOf(std::runtime_error("x")));
+}
+
 }  // namespace
 }  // namespace platform

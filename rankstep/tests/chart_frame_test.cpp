@@ -12,7 +12,7 @@
 namespace rankstep {
 namespace {
 
-// The frame as its table lists it, operation by operation; only the red
+// The frame, operation by operation in drawing order; only the red
 // line's x and the two quantile texts depend on t.
 std::string expectedFrame(int redX, const std::string& upper, const std::string& lower) {
   const std::string red = std::to_string(redX);
