@@ -1,5 +1,6 @@
 #include "desktop/raster_canvas.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -79,6 +80,14 @@ void RasterCanvas::ellipse(int x1, int y1, int x2, int y2) {
 
 bool RasterCanvas::savePng(const QString& path) const {
   return image_.save(path, "PNG");
+}
+
+bool RasterCanvas::encode(std::string& bytes) const {
+  QByteArray data;
+  QBuffer buffer(&data);
+  if (!buffer.open(QIODevice::WriteOnly) || !image_.save(&buffer, "PNG")) return false;
+  bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
+  return true;
 }
 
 }  // namespace desktop

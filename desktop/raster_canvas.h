@@ -21,13 +21,13 @@
 #include <QSize>
 #include <QString>
 
-#include "platform/canvas.h"
+#include "desktop/picture_canvas.h"
 
 namespace desktop {
 
 inline constexpr const char* kCanvasFontFamily = "Liberation Sans";
 
-class RasterCanvas : public platform::Canvas {
+class RasterCanvas : public PictureCanvas {
  public:
   RasterCanvas(QSize size, QColor background, QString fontFamily = kCanvasFontFamily);
 
@@ -43,6 +43,8 @@ class RasterCanvas : public platform::Canvas {
   const QImage& image() const { return image_; }
   QColor background() const { return background_; }
   bool savePng(const QString& path) const;
+  // The image as PNG bytes.
+  bool encode(std::string& bytes) const override;
 
   // The pixel height of a font of `points` points at 96 pixels per inch.
   static int pixelSize(int points);
