@@ -3,17 +3,19 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <vector>
 
 #include "desktop/decimal_separator.h"
 #include "desktop/palette_role.h"
-#include "desktop/raster_canvas.h"
+#include "desktop/picture_canvas.h"
 #include "platform/draw_log.h"
 #include "shell/headless_interrupt.h"
 #include "shell/progress_bar.h"
+#include "shell/whole_file.h"
 
 namespace desktop {
 
@@ -27,8 +29,8 @@ void dropQtNotes(QtMsgType type, const QMessageLogContext&, const QString& messa
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
-// A QGuiApplication on the off-screen platform, for the fonts of the raster
-// canvas; no display is needed.
+// A QGuiApplication on the off-screen platform, for the fonts of the
+// picture canvases; no display is needed.
 std::unique_ptr<QGuiApplication> offscreenApplication(const std::string& program) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler(dropQtNotes);
@@ -39,64 +41,23 @@ std::unique_ptr<QGuiApplication> offscreenApplication(const std::string& program
   return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-int cannotWrite(const std::string& program, const std::string& path) {
-  std::cerr << program << ": cannot write '" << path << "'\n";
-  return 2;
-}
+// An output file on its way: where it goes, and its bytes once the runs
+// are over.
+struct Output {
+  shell::OutputFile file;
+  std::unique_ptr<shell::WholeFile> writer;
+  std::unique_ptr<PictureCanvas> picture;  // for a picture output
+};
 
-}  // namespace
-
-int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessSettings& settings) {
-  const std::string& name = program.name;
-  const shell::FormDescription form = program.form();
-  const shell::ControlDescription* button = form.button();
-  // Ctrl-C is watched from the start to the last output written, so that it
-  // never ends the program half-way through writing a file.
-  const shell::InterruptWatch watch;
-
-  // Open every output first, so that a path that cannot be written fails
-  // before the work.
-  std::ofstream drawLogFile;
-  std::optional<platform::DrawLogCanvas> drawLog;
-  if (settings.drawLog) {
-    drawLogFile.open(*settings.drawLog, std::ios::binary | std::ios::trunc);
-    if (!drawLogFile) return cannotWrite(name, *settings.drawLog);
-    drawLog.emplace(drawLogFile);
-  }
-  std::ofstream reportFile;
-  if (settings.report) {
-    reportFile.open(*settings.report, std::ios::binary | std::ios::trunc);
-    if (!reportFile) return cannotWrite(name, *settings.report);
-  }
-  if (settings.png && !std::ofstream(*settings.png, std::ios::binary | std::ios::app))
-    return cannotWrite(name, *settings.png);
-
-  std::unique_ptr<QGuiApplication> application;
-  std::unique_ptr<RasterCanvas> raster;
-  if (settings.png) {
-    application = offscreenApplication(name);
-    raster = std::make_unique<RasterCanvas>(
-        clientSize(form), QGuiApplication::palette().color(paletteRole(form.background)),
-        QString::fromStdString(form.fontFamily));
-  }
-  platform::FanOutCanvas canvas;
-  if (drawLog) canvas.add(*drawLog);
-  if (raster) canvas.add(*raster);
-
-  std::optional<shell::ProgressBar> bar;
-  if (shell::progressBarWanted(settings.quiet)) bar.emplace(stderr);
-  shell::InterruptibleObserver observer(bar ? static_cast<platform::RunObserver&>(*bar)
-                                            : platform::silentObserver());
-  platform::RunRequest request{.decimalSeparator = headlessDecimalSeparator(),
-                               .observer = &observer};
-
+// The presses of the button, until the first that does not complete.
+shell::RunOutcome press(const shell::ControlDescription* button, platform::Canvas& canvas,
+                        const shell::HeadlessSettings& settings, platform::RunRequest request,
+                        std::optional<shell::ProgressBar>& bar) {
   shell::RunOutcome outcome;
-  int completedRuns = 0;
   for (int run = 0; run < settings.runs; ++run) {
     if (shell::InterruptWatch::interrupted()) {
       // The report keeps the last press's time.
-      outcome = {shell::RunOutcome::Ending::cancelled, {}, outcome.seconds};
-      break;
+      return {shell::RunOutcome::Ending::cancelled, {}, outcome.seconds};
     }
     if (settings.seed) request.seed = *settings.seed + static_cast<std::uint64_t>(run);
     outcome = shell::guardRun([&] {
@@ -109,30 +70,97 @@ int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessS
         bar->finish();
     }
     if (outcome.ending != shell::RunOutcome::Ending::completed) break;
-    ++completedRuns;
   }
+  return outcome;
+}
+
+}  // namespace
+
+int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessSettings& settings) {
+  const std::string& name = program.name;
+  const shell::FormDescription form = program.form();
+  // Ctrl-C is watched from the start to the last output written, so that it
+  // never ends the program half-way through writing a file.
+  const shell::InterruptWatch watch;
+
+  // Every output gets its temporary file first, so that a path that cannot
+  // be written fails before anything else happens (before "out.txt" is
+  // emptied, before the data file is read).
+  std::vector<Output> outputs;
+  for (const shell::OutputFile& file : shell::outputFiles(settings)) {
+    auto writer = std::make_unique<shell::WholeFile>(file.path);
+    if (!writer->ok()) {
+      std::cerr << name << ": " << writer->problem() << '\n';
+      return 2;
+    }
+    outputs.push_back({file, std::move(writer), nullptr});
+  }
+
+  // The canvases: the draw log, and each picture output.
+  std::ostringstream drawLogText;
+  std::optional<platform::DrawLogCanvas> drawLog;
+  if (settings.drawLog) drawLog.emplace(drawLogText);
+  platform::FanOutCanvas canvas;
+  if (drawLog) canvas.add(*drawLog);
+  std::unique_ptr<QGuiApplication> application;
+  for (Output& output : outputs) {
+    for (const PictureKind& kind : pictureKinds()) {
+      if (output.file.option != kind.option) continue;
+      if (!application) application = offscreenApplication(name);
+      output.picture = kind.make(clientSize(form),
+                                 QGuiApplication::palette().color(paletteRole(form.background)),
+                                 QString::fromStdString(form.fontFamily));
+      canvas.add(*output.picture);
+    }
+  }
+
+  std::optional<shell::ProgressBar> bar;
+  if (shell::progressBarWanted(settings.quiet)) bar.emplace(stderr);
+  shell::InterruptibleObserver observer(bar ? static_cast<platform::RunObserver&>(*bar)
+                                            : platform::silentObserver());
+  const platform::RunRequest request{.decimalSeparator = headlessDecimalSeparator(),
+                                     .observer = &observer};
+
+  // A start that fails (out.txt cannot be created) ends the program like a
+  // failed run: no press, and the outputs say why.
+  shell::RunOutcome outcome;
+  if (program.start) outcome = shell::guardRun(program.start);
+  if (!outcome.failed()) outcome = press(form.button(), canvas, settings, request, bar);
+
   int status = 0;
   if (outcome.failed()) {
     if (drawLog) drawLog->message(outcome.message);
     std::cerr << outcome.message << '\n';
     status = 1;
-  } else if (completedRuns < settings.runs) {
+  } else if (outcome.ending == shell::RunOutcome::Ending::cancelled) {
     // Ctrl-C stopped a run or the runs still to come; a Ctrl-C after the
     // last run's work is done changes nothing.
     status = kInterruptedStatus;
   }
 
-  if (drawLog) {
-    drawLogFile.close();
-    if (!drawLogFile) return cannotWrite(name, *settings.drawLog);
-  }
-  if (raster && !raster->savePng(QString::fromStdString(*settings.png)))
-    return cannotWrite(name, *settings.png);
-  if (settings.report) {
-    shell::JsonWriter json(reportFile);
-    if (program.writeReport) program.writeReport(json, outcome);
-    reportFile.close();
-    if (!reportFile) return cannotWrite(name, *settings.report);
+  // Each output is written whole or not at all; one that fails does not
+  // keep the others from being written.
+  for (Output& output : outputs) {
+    std::string bytes;
+    bool encoded = true;
+    if (output.picture) {
+      encoded = output.picture->encode(bytes);
+    } else if (output.file.option == "--draw-log") {
+      bytes = drawLogText.str();
+    } else if (output.file.option == "--report") {
+      std::ostringstream report;
+      shell::JsonWriter json(report);
+      if (program.writeReport) program.writeReport(json, outcome);
+      bytes = report.str();
+    }
+    if (!encoded) {
+      std::cerr << name << ": cannot write '" << output.file.path
+                << "': the picture cannot be encoded\n";
+      status = 2;
+    } else if (!output.writer->commit(bytes)) {
+      std::cerr << name << ": " << output.writer->problem() << '\n';
+      status = 2;
+    }
   }
   return status;
 }

@@ -9,10 +9,13 @@
 #include "desktop/form_window.h"
 #include "desktop/headless_runner.h"
 #include "shell/command_line.h"
+#include "shell/file_identity.h"
+#include "shell/process_setup.h"
 
 namespace desktop {
 
 int desktopMain(int argc, char** argv, const shell::ProgramDescription& program) {
+  shell::prepareProcess();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   shell::HeadlessSettings settings;
   const shell::OptionTable options = shell::commandLineOptions(program, settings);
@@ -46,12 +49,14 @@ int desktopMain(int argc, char** argv, const shell::ProgramDescription& program)
     case shell::Mode::headless:
       break;
   }
-  if (program.start) {
-    const shell::RunOutcome started = shell::guardRun(program.start);
-    if (started.failed()) {
-      std::cerr << started.message << '\n';
-      return 1;
-    }
+  // An output that names a data file or another output would destroy what
+  // the run reads or writes: refused before anything is read or written.
+  const std::vector<std::string> dataFiles =
+      program.dataFiles ? program.dataFiles() : std::vector<std::string>{};
+  if (const auto conflict = shell::outputConflict(shell::outputFiles(settings), dataFiles)) {
+    std::cerr << program.name << ": " << *conflict << '\n'
+              << shell::usageText(program.name, options);
+    return 2;
   }
   return runHeadless(program, settings);
 }

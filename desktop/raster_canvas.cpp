@@ -59,4 +59,11 @@ QByteArray RasterCanvas::pngBytes() const {
   return bytes;
 }
 
+bool RasterCanvas::encode(std::string& bytes) const {
+  const QByteArray data = pngBytes();
+  if (data.isEmpty()) return false;
+  bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
+  return true;
+}
+
 }  // namespace desktop

@@ -11,11 +11,11 @@
 #include <QString>
 
 #include "desktop/canvas_painting.h"
-#include "platform/canvas.h"
+#include "desktop/picture_canvas.h"
 
 namespace desktop {
 
-class RasterCanvas : public platform::Canvas {
+class RasterCanvas : public PictureCanvas {
  public:
   RasterCanvas(QSize size, QColor background, QString fontFamily = kCanvasFontFamily);
 
@@ -33,6 +33,8 @@ class RasterCanvas : public platform::Canvas {
   bool savePng(const QString& path) const;
   // The image as PNG file contents (empty when it cannot be encoded).
   QByteArray pngBytes() const;
+  // The image as PNG bytes, for the --png output.
+  bool encode(std::string& bytes) const override;
 
   static int pixelSize(int points) { return desktop::pixelSize(points); }
 

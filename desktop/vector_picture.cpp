@@ -1,6 +1,7 @@
 #include "desktop/vector_picture.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -15,7 +16,8 @@ constexpr int kSvgUnitsPerInch = 96;
 constexpr int kPdfUnitsPerInch = 72;
 }  // namespace
 
-VectorPicture::VectorPicture(QSize size, QColor background, QString fontFamily) : size_(size) {
+VectorPicture::VectorPicture(QSize size, QColor background, QString fontFamily, Format format)
+    : size_(size), format_(format) {
   current_.background = std::move(background);
   current_.fontFamily = std::move(fontFamily);
   start_ = current_;
@@ -129,6 +131,14 @@ QByteArray VectorPicture::pdfBytes(const QString& title) const {
     if (!painter.end()) return {};
   }
   return bytes;
+}
+
+bool VectorPicture::encode(std::string& bytes) const {
+  const QString title = QCoreApplication::applicationName();
+  const QByteArray data = format_ == Format::svg ? svgBytes(title) : pdfBytes(title);
+  if (data.isEmpty()) return false;
+  bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
+  return true;
 }
 
 }  // namespace desktop

@@ -16,13 +16,16 @@
 #include <vector>
 
 #include "desktop/canvas_painting.h"
-#include "platform/canvas.h"
+#include "desktop/picture_canvas.h"
 
 namespace desktop {
 
-class VectorPicture : public platform::Canvas {
+class VectorPicture : public PictureCanvas {
  public:
-  VectorPicture(QSize size, QColor background, QString fontFamily = kCanvasFontFamily);
+  enum class Format { svg, pdf };
+
+  VectorPicture(QSize size, QColor background, QString fontFamily = kCanvasFontFamily,
+                Format format = Format::svg);
 
   void clear() override;
   void setPenColor(platform::Rgb color) override;
@@ -36,6 +39,8 @@ class VectorPicture : public platform::Canvas {
   // The file contents; empty when the picture cannot be made.
   QByteArray svgBytes(const QString& title) const;
   QByteArray pdfBytes(const QString& title) const;
+  // The file in the picture's format, for the --svg and --pdf outputs.
+  bool encode(std::string& bytes) const override;
 
  private:
   enum class Kind { penColor, fontSize, fontColor, moveTo, lineTo, text, ellipse };
@@ -48,6 +53,7 @@ class VectorPicture : public platform::Canvas {
   void paint(QPainter& painter) const;
 
   QSize size_;
+  Format format_;
   // The state at the last clear, from which the kept operations go on.
   PaintState start_;
   PaintState current_;

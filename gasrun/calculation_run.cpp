@@ -40,6 +40,7 @@ void button1Click(GasrunState& state, platform::Canvas& canvas,
     settings.engine = engine;
     settings.observer = &observer;
     result.seed = settings.seed;
+    // simulate hands back the seed it drew the gas with: the one given.
     result.seed = simulate(state, random, settings);
     result.simulationSeconds = secondsSince(start);
     const auto statisticsStart = Clock::now();

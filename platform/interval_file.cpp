@@ -1,31 +1,69 @@
 #include "platform/interval_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/number_text.h"
-#include "platform/user_error.h"
 
 namespace platform {
 
 namespace {
 constexpr std::size_t kBufferLines = 4096;
-}
+
+// Closes the descriptor unless released, for the constructor's failures.
+struct DescriptorGuard {
+  int fd;
+  ~DescriptorGuard() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+}  // namespace
 
 IntervalFile::IntervalFile(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0) throw ioFailure(errno);
+  // Without O_TRUNC: the file is emptied only once the lock is held. With
+  // O_NONBLOCK, so that a FIFO without reader does not hang the start; it
+  // is refused below anyway.
+  DescriptorGuard guard{
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644)};
+  const IntervalFileRefused notAFile("Die Datei \"" + path +
+                                     "\" ist eine Pipe; sie kann keine Intervalle aufnehmen");
+  struct stat status {};
+  if (guard.fd < 0) {
+    // A FIFO that nobody reads cannot be opened without blocking (ENXIO).
+    if (errno == ENXIO && ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode))
+      throw notAFile;
+    throw ioFailure(errno);
+  }
+  if (::fstat(guard.fd, &status) != 0) throw ioFailure(errno);
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) throw notAFile;
+  regular_ = S_ISREG(status.st_mode);
+  if (::flock(guard.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+    throw IntervalFileRefused("Die Datei \"" + path +
+                              "\" wird schon von einem anderen Programm benutzt");
+  if (regular_ && ::ftruncate(guard.fd, 0) != 0) throw ioFailure(errno);
+  const int flags = ::fcntl(guard.fd, F_GETFL);
+  if (flags < 0 || ::fcntl(guard.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) throw ioFailure(errno);
+  fd_ = guard.fd;
+  guard.fd = -1;
 }
 
 IntervalFile::~IntervalFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+std::uint64_t IntervalFile::end() const {
+  struct stat status {};
+  if (!regular_ || ::fstat(fd_, &status) != 0) return size_;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
 void IntervalFile::writeAll(const char* data, std::size_t length, std::uint64_t runStart) {
   while (length > 0) {
-    const ssize_t written = ::pwrite(fd_, data, length, static_cast<off_t>(size_));
+    const ssize_t written = ::write(fd_, data, length);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       const int error = written < 0 ? errno : ENOSPC;
@@ -42,29 +80,38 @@ void IntervalFile::writeAll(const char* data, std::size_t length, std::uint64_t 
 }
 
 void IntervalFile::append(const extendedvektor& series, std::int32_t count) {
-  const std::uint64_t runStart = size_;
+  // Where this run's lines begin: the file's end now, which another program
+  // may have moved.
+  const std::uint64_t runStart = end();
+  const std::uint64_t keptBefore = size_;
   std::string buffer;
   buffer.reserve(kBufferLines * kLineBytes);
-  for (std::int32_t i = 1; i <= count; ++i) {
-    buffer += intervalLine(series[static_cast<std::size_t>(i)]);
-    buffer += "\r\n";
-    if (buffer.size() >= kBufferLines * kLineBytes) {
-      writeAll(buffer.data(), buffer.size(), runStart);
-      buffer.clear();
+  try {
+    for (std::int32_t i = 1; i <= count; ++i) {
+      buffer += intervalLine(series[static_cast<std::size_t>(i)]);
+      buffer += "\r\n";
+      if (buffer.size() >= kBufferLines * kLineBytes) {
+        writeAll(buffer.data(), buffer.size(), runStart);
+        buffer.clear();
+      }
     }
+    writeAll(buffer.data(), buffer.size(), runStart);
+  } catch (...) {
+    size_ = keptBefore;
+    throw;
   }
-  writeAll(buffer.data(), buffer.size(), runStart);
-  // Files that cannot be synchronised (EINVAL: pipes, special files) are
-  // taken as written.
+  // Files that cannot be synchronised (EINVAL: special files) are taken as
+  // written.
   if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
     const int error = errno;
     discardFrom(runStart);
+    size_ = keptBefore;
     throw ioFailure(error);
   }
 }
 
 void IntervalFile::discardFrom(std::uint64_t runStart) {
-  if (::ftruncate(fd_, static_cast<off_t>(runStart)) == 0) size_ = runStart;
+  if (regular_) (void)::ftruncate(fd_, static_cast<off_t>(runStart));
 }
 
 }  // namespace platform

@@ -1,18 +1,35 @@
-// The interval file "out.txt": created empty when the program starts, each
-// run appends its series, one 23-character line and CR LF per value.
+// The interval file "out.txt": emptied when the program starts, each run
+// appends its series, one 23-character line and CR LF per value.
+//
+// The file is opened for appending, so that a file another program empties
+// or shortens meanwhile gets the next lines at its new end, never after a
+// hole; and it is locked (an advisory lock) for as long as it is open, so
+// that a second program on the same file refuses to start before it
+// empties anything. A FIFO or socket is refused: a run's lines could not be
+// taken back from it when the run fails.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/types.h"
+#include "platform/user_error.h"
 
 namespace platform {
 
+// The file cannot serve as the interval file: another program holds its
+// lock, or it is a FIFO or socket. The message names the file.
+class IntervalFileRefused : public UserError {
+ public:
+  using UserError::UserError;
+};
+
 class IntervalFile {
  public:
-  // Creates the file empty (truncating an existing one). Throws UserError
-  // with the input/output message when it cannot be created.
+  // Opens the file, creating it when missing, locks it and empties it.
+  // Throws IntervalFileRefused when another program holds the lock or the
+  // file is a FIFO or socket, and UserError with the input/output message
+  // when it cannot be opened.
   explicit IntervalFile(const std::string& path);
   ~IntervalFile();
   IntervalFile(const IntervalFile&) = delete;
@@ -20,11 +37,13 @@ class IntervalFile {
 
   // Appends series[1..count] and forces the lines to the disk, so that the
   // lines of a completed run survive whatever happens to the program later.
-  // A failed write throws UserError "E/A-Fehler %d" and removes what this
-  // call had written: the file keeps exactly the series of earlier calls.
+  // A failed write (a full disk, the file-size limit) throws UserError
+  // "E/A-Fehler %d" and removes what this call had written: the file keeps
+  // exactly what it held before the call.
   void append(const extendedvektor& series, std::int32_t count);
 
-  // Bytes in the file: always a whole number of lines.
+  // Bytes this program has appended and kept: always a whole number of
+  // lines.
   std::uint64_t size() const { return size_; }
 
   static constexpr int kLineBytes = 25;
@@ -32,8 +51,10 @@ class IntervalFile {
  private:
   void writeAll(const char* data, std::size_t length, std::uint64_t runStart);
   void discardFrom(std::uint64_t runStart);
+  std::uint64_t end() const;
 
   int fd_ = -1;
+  bool regular_ = true;  // a regular file, which can be cut back
   std::uint64_t size_ = 0;
 };
 

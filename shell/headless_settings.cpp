@@ -34,24 +34,41 @@ Option fileOption(std::string name, std::string help, std::optional<std::string>
           }};
 }
 
+namespace {
+
+// The output files, in the order of the usage. A new output joins by a
+// member of HeadlessSettings and a row here.
+struct OutputKind {
+  const char* option;
+  const char* help;
+  std::optional<std::string> HeadlessSettings::*file;
+};
+constexpr OutputKind kOutputs[] = {
+    {"--png", "the window's client area at the end, as a PNG image", &HeadlessSettings::png},
+    {"--svg", "the same picture as SVG vector graphics", &HeadlessSettings::svg},
+    {"--pdf", "the same picture as a one-page PDF", &HeadlessSettings::pdf},
+    {"--draw-log", "every drawing operation, one per line", &HeadlessSettings::drawLog},
+    {"--report", "a JSON summary of the last run", &HeadlessSettings::report},
+};
+
+}  // namespace
+
 OptionTable outputOptions(HeadlessSettings& settings) {
-  return {
-      fileOption("--png", "the window's client area at the end, as a PNG image", settings.png),
-      fileOption("--draw-log", "every drawing operation, one per line", settings.drawLog),
-      fileOption("--report", "a JSON summary of the last run", settings.report),
-      {"--quiet", "", "no progress bar on standard error",
-       [&settings](const std::string&) -> std::optional<std::string> {
-         settings.quiet = true;
-         return std::nullopt;
-       }},
-  };
+  OptionTable options;
+  for (const OutputKind& kind : kOutputs)
+    options.push_back(fileOption(kind.option, kind.help, settings.*kind.file));
+  options.push_back({"--quiet", "", "no progress bar on standard error",
+                     [&settings](const std::string&) -> std::optional<std::string> {
+                       settings.quiet = true;
+                       return std::nullopt;
+                     }});
+  return options;
 }
 
 std::vector<OutputFile> outputFiles(const HeadlessSettings& settings) {
   std::vector<OutputFile> files;
-  if (settings.png) files.push_back({"--png", *settings.png});
-  if (settings.drawLog) files.push_back({"--draw-log", *settings.drawLog});
-  if (settings.report) files.push_back({"--report", *settings.report});
+  for (const OutputKind& kind : kOutputs)
+    if (settings.*kind.file) files.push_back({kind.option, *(settings.*kind.file)});
   return files;
 }
 

@@ -16,6 +16,8 @@ struct HeadlessSettings {
   std::optional<std::uint64_t> seed;  // seed of the first press, +1 for each further
   std::int32_t runs = 1;              // presses of the button
   std::optional<std::string> png;
+  std::optional<std::string> svg;
+  std::optional<std::string> pdf;
   std::optional<std::string> drawLog;
   std::optional<std::string> report;
   bool quiet = false;
@@ -25,7 +27,7 @@ struct HeadlessSettings {
 Option seedOption(HeadlessSettings& settings);
 // --runs R: a whole number from 1 to 2^31-1.
 Option runsOption(HeadlessSettings& settings);
-// --png, --draw-log, --report (file names, not empty) and --quiet, which
+// --png, --svg, --pdf, --draw-log, --report (file names, not empty) and --quiet, which
 // every program takes, after its own options.
 OptionTable outputOptions(HeadlessSettings& settings);
 

@@ -10,6 +10,8 @@ namespace gasrun::app {
 void openIntervalFile(GasrunProgram& program, const std::string& path) {
   try {
     program.intervalFile = std::make_unique<platform::IntervalFile>(path);
+  } catch (const platform::IntervalFileRefused&) {
+    throw;  // its message names the file and the reason
   } catch (const platform::UserError& e) {
     throw platform::UserError("Die Datei \"" + path + "\" kann nicht angelegt werden: " + e.what());
   }

@@ -50,6 +50,7 @@ void writeGasrunReport(shell::JsonWriter& json, const RunResult& result,
   } else {
     json.key("error").null();
   }
+  json.key("cancelled").boolean(outcome.ending == shell::RunOutcome::Ending::cancelled);
   json.endObject();
 }
 

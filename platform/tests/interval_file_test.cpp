@@ -1,6 +1,9 @@
 #include "platform/interval_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -64,6 +67,60 @@ TEST_F(IntervalFileTest, FullDiskKeepsWholeLinesAndReportsTheError) {
   } catch (const UserError& e) {
     EXPECT_STREQ(e.what(), "E/A-Fehler 101");
   }
+}
+
+TEST_F(IntervalFileTest, AFileEmptiedMeanwhileGetsTheNextRunAtItsStartWithoutAHole) {
+  const auto path = dir_ / "out.txt";
+  IntervalFile file(path.string());
+  file.append({0.0L, 1.0L, 2.0L}, 2);
+  std::filesystem::resize_file(path, 0);  // another program empties it
+  file.append({0.0L, 3.0L}, 1);
+  EXPECT_EQ(contents(path), " 3.00000000000000E+0000\r\n");
+}
+
+TEST_F(IntervalFileTest, ASecondProgramOnTheSameFileIsRefusedBeforeItEmptiesIt) {
+  const auto path = dir_ / "out.txt";
+  IntervalFile first(path.string());
+  first.append({0.0L, 1.0L}, 1);
+  try {
+    IntervalFile second((dir_ / "." / "out.txt").string());
+    ADD_FAILURE();
+  } catch (const IntervalFileRefused& e) {
+    EXPECT_EQ(std::string(e.what()), "Die Datei \"" + (dir_ / "." / "out.txt").string() +
+                                         "\" wird schon von einem anderen Programm benutzt");
+  }
+  EXPECT_EQ(contents(path), " 1.00000000000000E+0000\r\n");
+}
+
+TEST_F(IntervalFileTest, AFifoIsRefusedWithoutWaitingForAReader) {
+  const auto path = dir_ / "out.txt";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  EXPECT_THROW(IntervalFile file(path.string()), IntervalFileRefused);
+}
+
+TEST_F(IntervalFileTest, TheFileSizeLimitFailsTheRunAndKeepsTheEarlierRuns) {
+  const auto path = dir_ / "out.txt";
+  IntervalFile file(path.string());
+  file.append({0.0L, 1.0L, 2.0L, 3.0L}, 3);  // 75 bytes
+
+  rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = previous;
+  limit.rlim_cur = 100;  // room for one more line, not two
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::string message;
+  try {
+    file.append({0.0L, 4.0L, 5.0L}, 2);
+  } catch (const UserError& e) {
+    message = e.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  ::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_EQ(message, "E/A-Fehler 101");
+  EXPECT_EQ(std::filesystem::file_size(path), 75u) << "no line of the failed run, no half line";
+  EXPECT_EQ(file.size(), 75u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "rankstep/app/rankstep_form.h"
 
 #include "rankstep/calculation_run.h"
+#include "shell/staged_input.h"
 
 namespace rankstep::app {
 
@@ -30,8 +31,12 @@ shell::FormDescription rankstepForm(RankstepProgram& program) {
        .tabOrder = 0,
        .onClick =
            [&program](platform::Canvas& canvas, const platform::RunRequest& request) {
+             // A FIFO or device as the data file is read first, where a
+             // request to stop ends the wait for it.
+             program.result = {};
+             const shell::StagedInput input(program.dataPath(), request.observerOrSilent());
              platform::RunRequest run = request;
-             run.dataPath = program.dataPath();
+             run.dataPath = input.path();
              button1Click(program.state, canvas, run, &program.result);
            }},
       {.kind = shell::ControlKind::edit,

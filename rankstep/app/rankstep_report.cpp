@@ -29,6 +29,7 @@ void writeRankstepReport(shell::JsonWriter& json, const RunResult& result,
     json.key("error").string(outcome.message);
   else
     json.key("error").null();
+  json.key("cancelled").boolean(outcome.ending == shell::RunOutcome::Ending::cancelled);
   json.endObject();
 }
 

@@ -132,7 +132,8 @@ TEST(CommandLine, UsageWrapsBelowTheFirstOptionAndHelpListsEveryOption) {
   HeadlessSettings settings;
   const OptionTable table = outputOptions(settings);
   EXPECT_EQ(usageText("prog", table),
-            "usage: prog [--headless [--png FILE] [--draw-log FILE] [--report FILE] [--quiet]]\n"
+            "usage: prog [--headless [--png FILE] [--svg FILE] [--pdf FILE] [--draw-log FILE]\n"
+            "                        [--report FILE] [--quiet]]\n"
             "       prog --help\n"
             "       prog --version\n");
   const std::string help = helpText("prog", table);

@@ -64,7 +64,8 @@ TEST(GasrunCommandLine, Usage) {
   shell::HeadlessSettings settings;
   EXPECT_EQ(shell::usageText("gasrun", shell::commandLineOptions(gasrunProgram(program), settings)),
             "usage: gasrun [--headless [--temperature TEXT] [--events TEXT] [--seed N] [--runs R]\n"
-            "                          [--png FILE] [--draw-log FILE] [--report FILE] [--quiet]]\n"
+            "                          [--png FILE] [--svg FILE] [--pdf FILE] [--draw-log FILE]\n"
+            "                          [--report FILE] [--quiet]]\n"
             "       gasrun --help\n"
             "       gasrun --version\n");
 }

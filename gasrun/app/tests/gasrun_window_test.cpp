@@ -17,12 +17,12 @@
 
 #include "desktop/form_window.h"
 #include "desktop/raster_canvas.h"
-#include "desktop/tests/file_content.h"
 #include "desktop/tests/window_wait.h"
 #include "gasrun/app/gasrun_form.h"
 #include "gasrun/app/gasrun_program.h"
 #include "gasrun/calculation_run.h"
 #include "platform/draw_log.h"
+#include "shell/tests/file_content.h"
 
 namespace gasrun::app {
 namespace {
@@ -187,7 +187,7 @@ TEST_F(GasrunWindow, AWindowRunDrawsAndWritesWhatADirectRunDoes) {
   ASSERT_GT(directLog.str().size(), 0u);
   EXPECT_EQ(windowLog.str(), directLog.str());
   EXPECT_EQ(window_->image(), directRaster.image());
-  EXPECT_EQ(testing::contentOf(outPath_), testing::contentOf(directOut));
+  EXPECT_EQ(shell::testing::contentOf(outPath_), shell::testing::contentOf(directOut));
   EXPECT_EQ(program_.result.collisions, result.collisions);
 }
 
@@ -247,14 +247,14 @@ TEST_F(GasrunWindow, EscapeStopsARunThatWritesAndDrawsNothingAndTheNextRunWorks)
 TEST_F(GasrunWindow, ClosingDuringARunStopsItAndThenClosesTheWindow) {
   press();
   const auto firstSize = outSize();
-  const std::string firstRun = testing::contentOf(outPath_);
+  const std::string firstRun = shell::testing::contentOf(outPath_);
   startLongRun();
   window_->close();
   ASSERT_TRUE(waitForRunEnd(*window_));
   EXPECT_FALSE(window_->isVisible());
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(outSize(), firstSize);
-  EXPECT_EQ(testing::contentOf(outPath_), firstRun);
+  EXPECT_EQ(shell::testing::contentOf(outPath_), firstRun);
 }
 
 }  // namespace

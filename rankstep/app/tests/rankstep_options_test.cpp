@@ -62,8 +62,8 @@ TEST(RankstepCommandLine, Usage) {
   shell::HeadlessSettings settings;
   EXPECT_EQ(
       shell::usageText("rankstep", shell::commandLineOptions(rankstepProgram(program), settings)),
-      "usage: rankstep [--headless [--t TEXT] [--input FILE] [--png FILE] [--draw-log FILE]\n"
-      "                            [--report FILE] [--quiet]]\n"
+      "usage: rankstep [--headless [--t TEXT] [--input FILE] [--png FILE] [--svg FILE]\n"
+      "                            [--pdf FILE] [--draw-log FILE] [--report FILE] [--quiet]]\n"
       "       rankstep --help\n"
       "       rankstep --version\n");
 }

@@ -2,6 +2,7 @@
 // Edit1, pressing Button1, the chart in the client area, and Escape during
 // a long run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,11 +15,11 @@
 #include <sstream>
 
 #include "desktop/form_window.h"
-#include "desktop/tests/file_content.h"
 #include "desktop/tests/window_wait.h"
 #include "platform/draw_log.h"
 #include "rankstep/app/rankstep_form.h"
 #include "rankstep/app/rankstep_program.h"
+#include "shell/tests/file_content.h"
 
 namespace rankstep::app {
 namespace {
@@ -150,12 +151,12 @@ TEST_F(RankstepWindow, EscapeDuringTheTestsKeepsTheDrawingSoFarAndTheNextRunWork
   EXPECT_TRUE(messages_.empty());
 
   const auto summaries = [&log] {
-    const std::vector<std::string> lines = testing::linesOf(log.str());
+    const std::vector<std::string> lines = shell::testing::linesOf(log.str());
     return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
       return line.rfind("text 50 310 Berechnungen wurden für", 0) == 0;
     });
   };
-  const std::vector<std::string> stopped = testing::linesOf(log.str());
+  const std::vector<std::string> stopped = shell::testing::linesOf(log.str());
   ASSERT_FALSE(stopped.empty());
   const std::string axisNote =
       "text 50 260 Anzahl berücksichtigte Daten n (Start mit 1000 Daten; Datensatz x wird "
@@ -170,6 +171,23 @@ TEST_F(RankstepWindow, EscapeDuringTheTestsKeepsTheDrawingSoFarAndTheNextRunWork
   press();
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(summaries(), 1) << "the next run completes";
+}
+
+TEST_F(RankstepWindow, EscapeEndsTheWaitForAFifoThatNobodyWrites) {
+  const std::string fifo = directory_.filePath("fifo").toStdString();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  program_.input = fifo;
+  window_ = std::make_unique<FormWindow>(rankstepForm(program_));
+  window_->setErrorPresenter([this](const std::string& text) { messages_.push_back(text); });
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  const auto* label = window_->findChild<QLabel*>("ProgressLabel");
+
+  QTest::mouseClick(button1(), Qt::LeftButton);
+  ASSERT_TRUE(testing::waitUntil([&] { return label->text().startsWith("Datei lesen"); }));
+  QTest::keyClick(window_.get(), Qt::Key_Escape);
+  ASSERT_TRUE(testing::waitForRunEnd(*window_));
+  EXPECT_TRUE(messages_.empty()) << "a stopped run shows no message";
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace desktop::testing {
+namespace shell::testing {
 
 inline std::string contentOf(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -22,4 +22,4 @@ inline std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-}  // namespace desktop::testing
+}  // namespace shell::testing
