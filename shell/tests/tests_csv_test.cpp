@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <limits>
+#include <locale>
 #include <sstream>
 
 namespace shell {
@@ -46,14 +46,18 @@ TEST(TestsCsv, NoTestsIsTheHeaderAlone) {
   EXPECT_EQ(csv("n", {}), "n,k,statistic,p,inside\n");
 }
 
-TEST(TestsCsv, TheCLocaleDoesNotChangeThePoint) {
-  // The window's application sets the C library's locale from the
-  // environment; a German one must not turn the points into commas.
-  const char* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-  if (german == nullptr) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-  const std::string text = csv("n", {{.length = 1000, .k = 500, .statistic = 0.5L, .p = 0.25}});
-  std::setlocale(LC_NUMERIC, "C");
-  EXPECT_EQ(text, "n,k,statistic,p,inside\n1000,500,5.00000000000000000000e-01,0.25,false\n");
+// A German number format: "," as the point, "." between groups of three.
+struct GermanPunctuation : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(TestsCsv, TheStreamsLocaleDoesNotChangeTheNumbers) {
+  std::ostringstream out;
+  out.imbue(std::locale(std::locale::classic(), new GermanPunctuation));
+  writeTestsCsv(out, "n", {{.length = 1000, .k = 500, .statistic = 0.5L, .p = 0.25}});
+  EXPECT_EQ(out.str(), "n,k,statistic,p,inside\n1000,500,5.00000000000000000000e-01,0.25,false\n");
 }
 
 }  // namespace
