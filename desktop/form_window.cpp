@@ -160,6 +160,9 @@ void FormWindow::createControls() {
         }
         connect(edit, &QLineEdit::returnPressed, this, [this] { pressButton(); });
         edit->installEventFilter(this);
+        // A file dropped onto a field opens it, as anywhere on the window,
+        // rather than landing in the field as text.
+        if (program_.openDataFile) edit->setAcceptDrops(false);
         widget = edit;
         inputs_.push_back(edit);
         break;

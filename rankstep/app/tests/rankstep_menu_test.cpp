@@ -155,6 +155,7 @@ TEST_F(RankstepMenus, AFileDroppedOntoTheWindowBecomesTheDataFile) {
     return true;
   };
   EXPECT_TRUE(window_->acceptDrops());
+  EXPECT_FALSE(edit1()->acceptDrops()) << "a file dropped onto the field goes to the window";
   EXPECT_FALSE(drop({QUrl::fromLocalFile(dropped), QUrl::fromLocalFile(path("in.txt"))}))
       << "two files at once";
   EXPECT_FALSE(drop({QUrl("https://example.org/data.txt")})) << "not a local file";
