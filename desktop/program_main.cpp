@@ -19,7 +19,8 @@ int desktopMain(int argc, char** argv, const shell::ProgramDescription& program)
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   shell::HeadlessSettings settings;
   const shell::OptionTable options = shell::commandLineOptions(program, settings);
-  const shell::CommandLine line = shell::parseCommandLine(options, arguments);
+  const shell::CommandLine line =
+      shell::parseCommandLine(options, arguments, static_cast<bool>(program.openDataFile));
   switch (line.mode) {
     case shell::Mode::window: {
       QApplication application(argc, argv);
@@ -32,7 +33,8 @@ int desktopMain(int argc, char** argv, const shell::ProgramDescription& program)
           return 1;
         }
       }
-      FormWindow window(program.form());
+      if (line.file) program.openDataFile(*line.file);
+      FormWindow window(program);
       window.show();
       return QApplication::exec();
     }

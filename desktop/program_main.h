@@ -1,5 +1,6 @@
 // The main function of every program the shell runs: without arguments the
-// window, with --headless the headless runner, with --help the usage and the
+// window (with a data file as the one argument, for a program that reads
+// one), with --headless the headless runner, with --help the usage and the
 // options; any other command line prints the problem and the usage on
 // standard error and ends with status 2.
 //

@@ -39,8 +39,8 @@ std::optional<std::uint64_t> unsignedNumber(const std::string& text, std::uint64
   return value;
 }
 
-CommandLine parseCommandLine(const OptionTable& options,
-                             const std::vector<std::string>& arguments) {
+CommandLine parseCommandLine(const OptionTable& options, const std::vector<std::string>& arguments,
+                             bool takesFile) {
   CommandLine line;
   if (arguments.empty()) return line;
 
@@ -48,6 +48,7 @@ CommandLine parseCommandLine(const OptionTable& options,
   // to the table, so that a line with an unknown, repeated or incomplete
   // option changes nothing.
   bool headless = false;
+  std::optional<std::string> file;
   std::vector<const Option*> seen;
   std::vector<std::pair<const Option*, std::string>> values;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -58,7 +59,9 @@ CommandLine parseCommandLine(const OptionTable& options,
     const Option* option = isHeadless ? nullptr : findOption(options, argument);
     if (!isHeadless && option == nullptr) {
       if (argument.rfind("-", 0) == 0) return invalid("unknown option '" + argument + "'");
-      return invalid("unexpected argument '" + argument + "'");
+      if (!takesFile || file) return invalid("unexpected argument '" + argument + "'");
+      file = argument;
+      continue;
     }
     if (isHeadless) {
       if (headless) return invalid("option " + argument + " given twice");
@@ -75,7 +78,9 @@ CommandLine parseCommandLine(const OptionTable& options,
     }
     values.emplace_back(option, std::move(value));
   }
+  if (!headless && file && values.empty()) return {Mode::window, {}, file};
   if (!headless) return invalid("options are only taken with --headless");
+  if (file) return invalid("unexpected argument '" + *file + "'");
   for (const auto& [option, value] : values) {
     if (!option->take) continue;
     if (const std::optional<std::string> problem = option->take(value)) return invalid(*problem);

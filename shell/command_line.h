@@ -33,12 +33,15 @@ enum class Mode { window, headless, help, version, invalid };
 
 struct CommandLine {
   Mode mode = Mode::window;
-  std::string problem;  // Mode::invalid: what is wrong, one line
+  std::string problem;                // Mode::invalid: what is wrong, one line
+  std::optional<std::string> file{};  // Mode::window: the data file given
 };
 
 // `arguments` without the program's name. The values of the options given
 // reach their `take` functions in the order of the arguments.
-CommandLine parseCommandLine(const OptionTable& options, const std::vector<std::string>& arguments);
+// `takesFile`: the window takes a data file as the one positional argument.
+CommandLine parseCommandLine(const OptionTable& options, const std::vector<std::string>& arguments,
+                             bool takesFile = false);
 
 // The usage lines, each ending in a line break:
 //   usage: NAME [--headless [OPTION VALUE] ... ]

@@ -1,10 +1,12 @@
 // What a program hands the shell: its name, its option table, its window,
 // what it does at start, the files it reads or writes besides the outputs,
-// and its report. The desktop shell runs any program so described, in the
-// window or headless, without knowing it by name.
+// its report, and what the window's menus offer besides the common
+// commands. The desktop shell runs any program so described, in the window
+// or headless, without knowing it by name.
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,15 @@
 #include "shell/run_guard.h"
 
 namespace shell {
+
+// A choice of the window's "Ansicht" menu: a check mark bound to a setting
+// of the program's state, read by its next run.
+struct ViewOption {
+  std::string name;  // the action's objectName ("fitChart")
+  std::string text;  // the menu text (UTF-8)
+  std::function<bool()> checked{};
+  std::function<void(bool on)> set{};
+};
 
 struct ProgramDescription {
   // "gasrun": the usage, the messages of the shell, the application's name.
@@ -36,6 +47,26 @@ struct ProgramDescription {
   // The report of the last press: what it reached, how it ended, how long
   // it took.
   std::function<void(JsonWriter& json, const RunOutcome& outcome)> writeReport{};
+
+  // "1.0.0", for "Über ...".
+  std::string version{};
+  // The libraries the program is built on besides Qt, one line each with
+  // its licence, for "Über ...".
+  std::vector<std::string> libraries{};
+  // Programs that read a data file the user chooses: takes the new file's
+  // path (from the command line, "Öffnen..." or a file dropped onto the
+  // window). The window names the file in its title; dataFiles() must
+  // return it first. Without it the window opens no file and the command
+  // line takes none.
+  std::function<void(const std::string& path)> openDataFile{};
+  // The window's result line after a press: what the last run found, or
+  // how it ended (an error's line may add what the message box does not
+  // say). German, like every text of the window.
+  std::function<std::string(const RunOutcome& outcome)> resultLine{};
+  // The tests of the last press as CSV, one row per test.
+  std::function<void(std::ostream& out)> writeTestsCsv{};
+  // The choices of the "Ansicht" menu; none: no such menu.
+  std::vector<ViewOption> viewOptions{};
 };
 
 // The whole option table of a program's command line: its own options, then

@@ -3,6 +3,8 @@
 #include "gasrun/app/gasrun_form.h"
 #include "gasrun/app/gasrun_options.h"
 #include "gasrun/app/gasrun_report.h"
+#include "gasrun/app/gasrun_result_line.h"
+#include "gasrun/app/gasrun_tests_csv.h"
 #include "platform/user_error.h"
 
 namespace gasrun::app {
@@ -31,6 +33,13 @@ shell::ProgramDescription gasrunProgram(GasrunProgram& program) {
           [&program](shell::JsonWriter& json, const shell::RunOutcome& outcome) {
             writeGasrunReport(json, program.result, outcome);
           },
+      .version = PROGRAM_VERSION,
+      .libraries = {"Boost.Math (Boost Software License 1.0)"},
+      .resultLine =
+          [&program](const shell::RunOutcome& outcome) {
+            return gasrunResultLine(program.result, outcome);
+          },
+      .writeTestsCsv = [&program](std::ostream& out) { writeGasrunTestsCsv(out, program.result); },
   };
 }
 

@@ -1,5 +1,6 @@
 // gasrun as the shell runs it: what it keeps from program start to program
-// end, and its description (name, options, window, start, files, report).
+// end, and its description (name, options, window, start, files, report,
+// result line, tests as CSV).
 #pragma once
 
 #include <cstdint>

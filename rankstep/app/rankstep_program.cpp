@@ -3,6 +3,8 @@
 #include "rankstep/app/rankstep_form.h"
 #include "rankstep/app/rankstep_options.h"
 #include "rankstep/app/rankstep_report.h"
+#include "rankstep/app/rankstep_result_line.h"
+#include "rankstep/app/rankstep_tests_csv.h"
 
 namespace rankstep::app {
 
@@ -16,6 +18,19 @@ shell::ProgramDescription rankstepProgram(RankstepProgram& program) {
           [&program](shell::JsonWriter& json, const shell::RunOutcome& outcome) {
             writeRankstepReport(json, program.result, outcome);
           },
+      .version = PROGRAM_VERSION,
+      .libraries = {"Boost.Math (Boost Software License 1.0)"},
+      .openDataFile = [&program](const std::string& path) { program.input = path; },
+      .resultLine =
+          [&program](const shell::RunOutcome& outcome) {
+            return rankstepResultLine(program.result, outcome);
+          },
+      .writeTestsCsv =
+          [&program](std::ostream& out) { writeRankstepTestsCsv(out, program.result); },
+      .viewOptions = {{.name = "fitChart",
+                       .text = "Achsen an die Daten anpassen",
+                       .checked = [&program] { return program.fitChart; },
+                       .set = [&program](bool on) { program.fitChart = on; }}},
   };
 }
 

@@ -1,5 +1,7 @@
 // rankstep as the shell runs it: what it keeps from program start to
-// program end, and its description (name, options, window, files, report).
+// program end, and its description (name, options, window, files, report,
+// result line, tests as CSV, the data file the window opens, the view
+// option).
 #pragma once
 
 #include <optional>
@@ -13,10 +15,14 @@ namespace rankstep::app {
 
 struct RankstepProgram {
   RankstepState state;
-  // The data file: --input, or "in.txt" in the working directory.
+  // The data file: --input, the window's FILE, "Öffnen..." or a dropped
+  // file; else "in.txt" in the working directory.
   std::optional<std::string> input;
   std::string dataPath() const { return input.value_or("in.txt"); }
   RunResult result;  // of the last run
+  // The chart's axes fitted to the series ("Achsen an die Daten
+  // anpassen"), for the next run.
+  bool fitChart = false;
 };
 
 shell::ProgramDescription rankstepProgram(RankstepProgram& program);

@@ -143,5 +143,30 @@ TEST(CommandLine, UsageWrapsBelowTheFirstOptionAndHelpListsEveryOption) {
       << help;
 }
 
+TEST(CommandLine, AProgramThatTakesAFileOpensItsWindowOnOne) {
+  struct Case {
+    Arguments arguments;
+    Mode mode;
+    std::optional<std::string> file;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{"data.txt"}, Mode::window, "data.txt", "the file alone"},
+      {{"-"}, Mode::invalid, {}, "an option-like name is an unknown option"},
+      {{"a.txt", "b.txt"}, Mode::invalid, {}, "two files"},
+      {{"a.txt", "--field", "3"}, Mode::invalid, {}, "a file with options"},
+      {{"--headless", "a.txt"}, Mode::invalid, {}, "headless takes its file as an option"},
+      {{}, Mode::window, {}, "no file: the default"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    const CommandLine line = parseCommandLine(f.table(), c.arguments, true);
+    EXPECT_EQ(line.mode, c.mode) << c.why;
+    EXPECT_EQ(line.file, c.file) << c.why;
+    EXPECT_TRUE(f.taken.empty()) << c.why;
+  }
+  EXPECT_EQ(Fixture().parse({"data.txt"}).mode, Mode::invalid) << "a program without a file";
+}
+
 }  // namespace
 }  // namespace shell

@@ -1,7 +1,13 @@
 """The real windows under a real X server (Xvfb): typing into the fields and
 pressing "Berechnen" with xdotool, the screenshot shows the chart and
 out.txt grows; an invalid field text brings up the message box, whose
-German message the program also writes to standard error."""
+German message the program also writes to standard error. rankstep opens
+the file given on its command line and one chosen in the "Öffnen..." dialog,
+and Ctrl+S saves its picture through the file dialog.
+
+Coordinates are those of the form's client area, which lies below the menu
+bar; the bar's height is what the window has beyond the client area and
+the 24 rows of the strip below it."""
 
 import os
 import shutil
@@ -15,6 +21,8 @@ from harness import ProgramTest
 from png import read_png
 
 TOOLS = ("Xvfb", "xdotool", "import")
+STRIP_HEIGHT = 24
+CLIENT_HEIGHT = {"gasrun": 557, "rankstep": 362}
 
 
 def wait_for(condition, timeout=60, step=0.05):
@@ -49,22 +57,42 @@ class RealWindows(ProgramTest):
         return subprocess.run(command, env={**harness.environment(), "DISPLAY": self.display},
                               capture_output=True, text=True, check=check)
 
-    def open(self, program, title):
-        self.process = harness.start(program, [], self.dir, env={"DISPLAY": self.display},
-                                     stderr=self.path("stderr.txt"))
-        found = wait_for(lambda: self.x("xdotool", "search", "--onlyvisible", "--name", title,
-                                        check=False).stdout.split())
+    def open(self, program, title, arguments=()):
+        self.process = harness.start(program, list(arguments), self.dir,
+                                     env={"DISPLAY": self.display}, stderr=self.path("stderr.txt"))
+        found = self.wait_for_window(title)
         self.assertTrue(found, f"no window named {title}; exit status {self.process.poll()}, "
                                f"standard error: {harness.read(self.path('stderr.txt'))!r}")
         self.window = found[0]
+        geometry = dict(line.split("=") for line in
+                        self.x("xdotool", "getwindowgeometry", "--shell", self.window).stdout.split())
+        self.bar = int(geometry["HEIGHT"]) - CLIENT_HEIGHT[program] - STRIP_HEIGHT
+        self.assertTrue(10 < self.bar < 60, f"a menu bar of {self.bar} rows")
         time.sleep(0.3)
+
+    def wait_for_window(self, title, timeout=60):
+        return wait_for(lambda: self.x("xdotool", "search", "--onlyvisible", "--name", title,
+                                       check=False).stdout.split(), timeout=timeout)
+
+    def title(self):
+        return self.x("xdotool", "getwindowname", self.window).stdout.strip()
 
     def close(self):
         self.process.terminate()
         self.process.wait(timeout=30)
 
     def click(self, x, y):
-        self.x("xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1")
+        """Clicks at (x, y) of the client area."""
+        self.x("xdotool", "mousemove", "--window", self.window, str(x), str(y + self.bar),
+               "click", "1")
+
+    def choose_file(self, dialog_title, path):
+        """Waits for a file dialog and types the path into its name field."""
+        self.assertTrue(self.wait_for_window(dialog_title, timeout=30), f"no dialog {dialog_title}")
+        time.sleep(0.3)
+        self.x("xdotool", "key", "ctrl+a")
+        self.x("xdotool", "type", "--delay", "20", path)
+        self.x("xdotool", "key", "Return")
 
     def type_into(self, x, y, text):
         """Clicks into a field and replaces its text with keystrokes (the
@@ -75,9 +103,12 @@ class RealWindows(ProgramTest):
             self.x("xdotool", "type", "--delay", "20", text)
 
     def screenshot(self):
+        """The window as shown: width, height and pixel(x, y) of the client
+        area."""
         path = self.path("shot.png")
         self.x("import", "-window", self.window, "-depth", "8", "PNG24:" + path)
-        return read_png(path)
+        width, height, pixel = read_png(path)
+        return width, height, lambda x, y: pixel(x, y + self.bar)
 
     def message_box(self, message):
         """Waits for the message box, checks that it shows something and
@@ -139,6 +170,39 @@ class RealWindows(ProgramTest):
         self.type_into(36, 18, "12")
         self.click(616, 20)
         self.message_box("Die Teilvektorlänge t muss zwischen 2 und 9 liegen.")
+        self.close()
+
+    def test_rankstep_opens_files_and_saves_its_picture(self):
+        os.mkdir(self.path("series"))
+        for name, count in (("first.txt", 1100), ("series/gas.txt", 2600)):
+            with open(self.path(name), "w") as f:
+                f.writelines(f"{(i * 7919) % 1009}\n" for i in range(1, count + 1))
+        self.open("rankstep", "Berechnung Permuationstests", ["first.txt"])
+        self.assertTrue(self.title().endswith("– first.txt"), self.title())
+
+        self.click(300, 330)                  # below the chart: the window takes the keys
+        self.x("xdotool", "key", "ctrl+o")
+        self.choose_file("Datendatei", self.path("series/gas.txt"))
+        self.assertTrue(wait_for(lambda: self.title().endswith("– gas.txt"), timeout=10), self.title())
+        self.type_into(36, 18, "3")
+        self.x("xdotool", "key", "Return")   # Enter in the field presses "Berechnen"
+        time.sleep(1.5)
+        width, height, pixel = self.screenshot()
+        summary = [pixel(x, y) for x in range(50, 450, 2) for y in range(310, 338)]
+        self.assertGreater(sum(p == (255, 0, 0) for p in summary), 50, "no red summary")
+
+        self.click(300, 330)
+        self.x("xdotool", "key", "ctrl+s")
+        chart = self.path("chart.png")
+        self.choose_file("Bild speichern", chart)
+        self.assertTrue(wait_for(lambda: os.path.exists(chart), timeout=10), "no chart.png")
+        width, height, saved = read_png(chart)
+        self.assertEqual((width, height), (692, 362), "the client area, without bar and strip")
+        self.assertEqual(saved(49, 125), (255, 0, 0), "the red line of t = 3 at x = 49")
+        for x in range(60, 500, 40):
+            self.assertEqual(saved(x, 150), pixel(x, 150), f"the saved picture is the shown one at {x}")
+        self.assertEqual([n for n in os.listdir(self.dir) if n.startswith("chart")], ["chart.png"],
+                         "no temporary file left beside it")
         self.close()
 
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -18,7 +19,6 @@
 #include "desktop/form_window.h"
 #include "desktop/raster_canvas.h"
 #include "desktop/tests/window_wait.h"
-#include "gasrun/app/gasrun_form.h"
 #include "gasrun/app/gasrun_program.h"
 #include "gasrun/calculation_run.h"
 #include "platform/draw_log.h"
@@ -43,7 +43,7 @@ class GasrunWindow : public ::testing::Test {
   void SetUp() override {
     outPath_ = directory_.filePath("out.txt").toStdString();
     openIntervalFile(program_, outPath_);
-    window_ = std::make_unique<FormWindow>(gasrunForm(program_));
+    window_ = std::make_unique<FormWindow>(gasrunProgram(program_));
     window_->setErrorPresenter([this](const std::string& text) { messages_.push_back(text); });
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -89,9 +89,13 @@ class GasrunWindow : public ::testing::Test {
 TEST_F(GasrunWindow, FormAsStored) {
   EXPECT_EQ(window_->windowTitle(),
             "Überprüfung auf das Vorliegen unabhängiger identisch exponentialverteilter Daten");
-  // The client area is 775 x 584 less the frame; the window is 24 rows
-  // taller for the progress strip below it, which the drawing never reaches.
-  EXPECT_EQ(window_->size(), QSize(767, 557 + 24));
+  // The client area is 775 x 584 less the frame; the window is taller by
+  // the menu bar above it and the 24 rows of the progress strip below it,
+  // which the drawing never reaches.
+  const int bar = window_->menuBar()->height();
+  EXPECT_GT(bar, 0);
+  EXPECT_EQ(window_->client()->geometry(), QRect(0, bar, 767, 557));
+  EXPECT_EQ(window_->size(), QSize(767, bar + 557 + 24));
   EXPECT_EQ(window_->image().size(), QSize(767, 557));
   EXPECT_EQ(window_->pos(), QPoint(141, 126));
   ASSERT_NE(edit("Edit1"), nullptr);

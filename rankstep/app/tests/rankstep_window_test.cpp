@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -17,7 +18,6 @@
 #include "desktop/form_window.h"
 #include "desktop/tests/window_wait.h"
 #include "platform/draw_log.h"
-#include "rankstep/app/rankstep_form.h"
 #include "rankstep/app/rankstep_program.h"
 #include "shell/tests/file_content.h"
 
@@ -42,7 +42,7 @@ class RankstepWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     program_.input = dataFile(directory_);
-    window_ = std::make_unique<FormWindow>(rankstepForm(program_));
+    window_ = std::make_unique<FormWindow>(rankstepProgram(program_));
     window_->setErrorPresenter([this](const std::string& text) { messages_.push_back(text); });
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -70,10 +70,14 @@ class RankstepWindow : public ::testing::Test {
 };
 
 TEST_F(RankstepWindow, FormAsStored) {
-  EXPECT_EQ(window_->windowTitle(), "Berechnung Permuationstests in 250er Schritten");
-  // The client area is 700 x 389 less the frame; the window is 24 rows
-  // taller for the progress strip below it, which the drawing never reaches.
-  EXPECT_EQ(window_->size(), QSize(692, 362 + 24));
+  EXPECT_EQ(window_->windowTitle(), "Berechnung Permuationstests in 250er Schritten – in.txt");
+  // The client area is 700 x 389 less the frame; the window is taller by
+  // the menu bar above it and the 24 rows of the progress strip below it,
+  // which the drawing never reaches.
+  const int bar = window_->menuBar()->height();
+  EXPECT_GT(bar, 0);
+  EXPECT_EQ(window_->client()->geometry(), QRect(0, bar, 692, 362));
+  EXPECT_EQ(window_->size(), QSize(692, bar + 362 + 24));
   EXPECT_EQ(window_->pos(), QPoint(203, 217));
   EXPECT_EQ(window_->image().size(), QSize(692, 362));
 
@@ -98,7 +102,7 @@ TEST_F(RankstepWindow, TypedLengthDrawsTheChartThatStaysOnTheWindow) {
   EXPECT_TRUE(messages_.empty());
 
   // For t = 5 the red line stands at x = 61 from y = 120 down to the axis.
-  const QImage shown = window_->grab().toImage();
+  const QImage shown = window_->client()->grab().toImage();
   for (int y = 121; y < 230; y += 12) EXPECT_EQ(shown.pixelColor(61, y), kRedColor) << y;
   for (int x = 51; x < 505; x += 50) {
     EXPECT_EQ(shown.pixelColor(x, 150), kBlackColor) << "upper band line at " << x;
@@ -113,7 +117,7 @@ TEST_F(RankstepWindow, TypedLengthDrawsTheChartThatStaysOnTheWindow) {
   window_->hide();
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  EXPECT_EQ(window_->grab().toImage(), shown);
+  EXPECT_EQ(window_->client()->grab().toImage(), shown);
 }
 
 TEST_F(RankstepWindow, AnErrorClearsTheWindowAndShowsItsMessage) {

@@ -1,0 +1,34 @@
+// The window's drawing as a file or on the clipboard: PNG from the window's
+// raster image, SVG and PDF from the recorded vector picture of the same
+// drawing. The format follows the file name's suffix.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <optional>
+
+#include "desktop/vector_picture.h"
+
+namespace desktop {
+
+enum class PictureFormat { png, svg, pdf };
+
+// By the suffix, in any case (".PNG" too); nothing for another suffix.
+std::optional<PictureFormat> pictureFormatOf(const QString& path);
+
+// The file contents; empty when the picture cannot be made. `title` names
+// the drawing inside SVG and PDF.
+QByteArray pictureBytes(PictureFormat format, const QImage& raster, const VectorPicture& vector,
+                        const QString& title);
+
+// Writes the picture whole (whole_file.h); an empty text on success, else
+// the German message for the user.
+QString savePicture(const QString& path, const QImage& raster, const VectorPicture& vector,
+                    const QString& title);
+
+// The raster image, with the SVG beside it for programs that take vector
+// graphics, onto the system clipboard.
+void copyPicture(const QImage& raster, const VectorPicture& vector, const QString& title);
+
+}  // namespace desktop

@@ -1,0 +1,36 @@
+#include "desktop/program_help.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace desktop {
+
+QString guidePath(const QString& executableFolder, const QString& programName) {
+  const QDir folder(executableFolder);
+  const QStringList candidates = {
+      folder.filePath("../share/doc/" + programName + "/guide.md"),
+      folder.filePath("../../docs/guide.md"),
+  };
+  for (const QString& candidate : candidates)
+    if (QFileInfo(candidate).isFile()) return QFileInfo(candidate).canonicalFilePath();
+  return {};
+}
+
+QString aboutTitle(const shell::ProgramDescription& program) {
+  return "Über " + QString::fromStdString(program.name);
+}
+
+QString aboutText(const shell::ProgramDescription& program, const QString& caption) {
+  QString text = "<p><b>" + QString::fromStdString(program.name).toHtmlEscaped() + "</b> " +
+                 QString::fromStdString(program.version).toHtmlEscaped() + "</p>";
+  text += "<p>" + caption.toHtmlEscaped() + "</p>";
+  text += "<p>Verwendete Bibliotheken:</p><ul>";
+  text += "<li>Qt " + QString(qVersion()) + " (GNU Lesser General Public License v3, LGPLv3)</li>";
+  for (const std::string& library : program.libraries)
+    text += "<li>" + QString::fromStdString(library).toHtmlEscaped() + "</li>";
+  text += "</ul>";
+  return text;
+}
+
+}  // namespace desktop

@@ -1,0 +1,32 @@
+// The dialogs the window's commands open: the file dialogs, the "Über ..."
+// box, and the opening of the guide by the desktop. Tests replace them, so
+// that a command runs without a modal dialog.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QWidget;
+
+namespace desktop {
+
+struct WindowDialogs {
+  // Each chooser returns the chosen path, or an empty text when the user
+  // cancels.
+  // A data file to read, starting in `folder`.
+  std::function<QString(QWidget* parent, const QString& folder)> chooseDataFile;
+  // A picture file to write: PNG, SVG or PDF; a name without a suffix
+  // takes that of the chosen type.
+  std::function<QString(QWidget* parent, const QString& suggestion)> choosePictureFile;
+  // A results file to write: the report (JSON) or the tests (CSV).
+  std::function<QString(QWidget* parent, const QString& suggestion)> chooseExportFile;
+  std::function<void(QWidget* parent, const QString& title, const QString& text)> showAbout;
+  // Opens a file with the desktop's program for it; false when none does.
+  std::function<bool(const QUrl& url)> openUrl;
+};
+
+// Qt's file dialogs and message box, QDesktopServices.
+WindowDialogs standardDialogs();
+
+}  // namespace desktop

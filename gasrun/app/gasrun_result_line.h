@@ -1,0 +1,14 @@
+// gasrun's result line below the window's drawing, from the last run's
+// result: collisions, reflections, the tests and those outside the band.
+#pragma once
+
+#include <string>
+
+#include "gasrun/calculation_run.h"
+#include "shell/run_guard.h"
+
+namespace gasrun::app {
+
+std::string gasrunResultLine(const RunResult& result, const shell::RunOutcome& outcome);
+
+}  // namespace gasrun::app

@@ -1,0 +1,18 @@
+#include "gasrun/app/gasrun_tests_csv.h"
+
+#include "shell/tests_csv.h"
+
+namespace gasrun::app {
+
+void writeGasrunTestsCsv(std::ostream& out, const RunResult& result) {
+  std::vector<shell::TestRow> rows;
+  for (const PanelTest& test : result.tests)
+    rows.push_back({.length = test.t,
+                    .k = test.k,
+                    .statistic = test.statistic,
+                    .p = std::nullopt,
+                    .inside = test.inside});
+  shell::writeTestsCsv(out, "t", rows);
+}
+
+}  // namespace gasrun::app

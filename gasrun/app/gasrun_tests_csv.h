@@ -1,0 +1,12 @@
+// gasrun's tests of the last run as CSV: t, k, statistic, p, inside.
+#pragma once
+
+#include <ostream>
+
+#include "gasrun/calculation_run.h"
+
+namespace gasrun::app {
+
+void writeGasrunTestsCsv(std::ostream& out, const RunResult& result);
+
+}  // namespace gasrun::app

@@ -1,0 +1,70 @@
+// gasrun's result line and its tests as CSV, from run results made by
+// hand.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "gasrun/app/gasrun_result_line.h"
+#include "gasrun/app/gasrun_tests_csv.h"
+
+namespace gasrun::app {
+namespace {
+
+using Ending = shell::RunOutcome::Ending;
+
+PanelTest panelTest(std::int32_t t, std::int32_t k, long double statistic, bool inside) {
+  PanelTest test;
+  test.t = t;
+  test.k = k;
+  test.statistic = statistic;
+  test.inside = inside;
+  return test;
+}
+
+RunResult withTests(bool threeInside, bool fourInside) {
+  RunResult result;
+  result.collisions = 7300;
+  result.reflections = 2700;
+  result.tests = {panelTest(2, 3650, 0.25L, true), panelTest(3, 2433, 3.5L, threeInside),
+                  panelTest(4, 1825, 40, fourInside)};
+  return result;
+}
+
+TEST(GasrunResultLine, SaysWhatTheRunFoundOrHowItEnded) {
+  RunResult noTest;
+  noTest.collisions = 3;
+  noTest.reflections = 1;
+  const struct {
+    RunResult result;
+    shell::RunOutcome outcome;
+    std::string line;
+  } cases[] = {
+      {withTests(true, true),
+       {},
+       "7300 Kollisionen, 2700 Reflexionen; Tests für t = 2 bis 4: alle innerhalb des "
+       "Annahmebereichs"},
+      {withTests(false, false),
+       {},
+       "7300 Kollisionen, 2700 Reflexionen; Tests für t = 2 bis 4: außerhalb des "
+       "Annahmebereichs bei t = 3, 4"},
+      {noTest, {}, "3 Kollisionen, 1 Reflexionen; kein Test (zu wenige Kollisionen)"},
+      {{},
+       {Ending::failed, "'abc' ist kein gültiger Gleitkommawert."},
+       "Fehler: 'abc' ist kein gültiger Gleitkommawert."},
+      {withTests(true, true), {Ending::cancelled, {}}, "Abgebrochen; nichts an out.txt angehängt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gasrunResultLine(c.result, c.outcome), c.line);
+}
+
+TEST(GasrunTestsCsv, OneRowPerTestByT) {
+  std::ostringstream out;
+  writeGasrunTestsCsv(out, withTests(true, false));
+  EXPECT_EQ(out.str(),
+            "t,k,statistic,p,inside\n"
+            "2,3650,2.50000000000000000000e-01,,true\n"
+            "3,2433,3.50000000000000000000e+00,,true\n"
+            "4,1825,4.00000000000000000000e+01,,false\n");
+}
+
+}  // namespace
+}  // namespace gasrun::app

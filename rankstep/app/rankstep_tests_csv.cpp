@@ -1,0 +1,18 @@
+#include "rankstep/app/rankstep_tests_csv.h"
+
+#include "shell/tests_csv.h"
+
+namespace rankstep::app {
+
+void writeRankstepTestsCsv(std::ostream& out, const RunResult& result) {
+  std::vector<shell::TestRow> rows;
+  for (const TestPoint& test : result.tests)
+    rows.push_back({.length = test.n,
+                    .k = test.k,
+                    .statistic = test.statistic,
+                    .p = std::nullopt,
+                    .inside = test.inside});
+  shell::writeTestsCsv(out, "n", rows);
+}
+
+}  // namespace rankstep::app

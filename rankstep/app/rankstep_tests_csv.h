@@ -1,0 +1,12 @@
+// rankstep's tests of the last run as CSV: n, k, statistic, p, inside.
+#pragma once
+
+#include <ostream>
+
+#include "rankstep/run_result.h"
+
+namespace rankstep::app {
+
+void writeRankstepTestsCsv(std::ostream& out, const RunResult& result);
+
+}  // namespace rankstep::app

@@ -1,0 +1,65 @@
+// rankstep's result line and its tests as CSV, from run results made by
+// hand.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "rankstep/app/rankstep_result_line.h"
+#include "rankstep/app/rankstep_tests_csv.h"
+
+namespace rankstep::app {
+namespace {
+
+using Ending = shell::RunOutcome::Ending;
+
+TestPoint point(std::int32_t n, std::int32_t k, long double statistic, bool inside) {
+  TestPoint test;
+  test.n = n;
+  test.k = k;
+  test.statistic = statistic;
+  test.inside = inside;
+  return test;
+}
+
+RunResult twoTests() {
+  RunResult result;
+  result.t = 3;
+  result.valueCount = 1251;
+  result.tests = {point(1000, 333, 4.5L, true), point(1250, 416, 12.25L, false)};
+  result.testCount = 2;
+  result.outsideCount = 1;
+  result.shareText = "0,5";
+  return result;
+}
+
+TEST(RankstepResultLine, SaysWhatTheRunFoundOrHowItEnded) {
+  RunResult noTest;
+  noTest.t = 2;
+  noTest.valueCount = 1000;
+  noTest.shareText = "-";
+  const struct {
+    RunResult result;
+    shell::RunOutcome outcome;
+    std::string line;
+  } cases[] = {
+      {twoTests(),
+       {},
+       "1251 Werte, t = 3: 2 Tests, davon 1 außerhalb des Annahmebereichs (Anteil = 0,5)"},
+      {noTest, {}, "1000 Werte, t = 2: kein Test (ein Test braucht mehr als 1000 Werte)"},
+      {{}, {Ending::failed, "Datei nicht gefunden."}, "Fehler: Datei nicht gefunden."},
+      {twoTests(), {Ending::cancelled, {}}, "Abgebrochen nach 2 Tests"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rankstepResultLine(c.result, c.outcome), c.line);
+}
+
+TEST(RankstepTestsCsv, OneRowPerTestByN) {
+  std::ostringstream out;
+  writeRankstepTestsCsv(out, twoTests());
+  EXPECT_EQ(out.str(),
+            "n,k,statistic,p,inside\n"
+            "1000,333,4.50000000000000000000e+00,,true\n"
+            "1250,416,1.22500000000000000000e+01,,false\n");
+}
+
+}  // namespace
+}  // namespace rankstep::app

@@ -1,0 +1,36 @@
+#include "shell/tests_csv.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace shell {
+
+namespace {
+
+template <typename Number, typename... Format>
+void writeNumber(std::ostream& out, Number value, Format... format) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format...);
+  out.write(buffer, result.ptr - buffer);
+}
+
+}  // namespace
+
+void writeTestsCsv(std::ostream& out, std::string_view lengthColumn,
+                   const std::vector<TestRow>& rows) {
+  out << lengthColumn << ",k,statistic,p,inside\n";
+  for (const TestRow& row : rows) {
+    writeNumber(out, row.length);
+    out << ',';
+    writeNumber(out, row.k);
+    out << ',';
+    writeNumber(out, row.statistic, std::chars_format::scientific, 20);
+    out << ',';
+    // A p that is not a number stays empty, like a missing one: a
+    // spreadsheet reads neither "nan" nor "inf" as a number.
+    if (row.p && std::isfinite(*row.p)) writeNumber(out, *row.p, std::chars_format::general, 17);
+    out << ',' << (row.inside ? "true" : "false") << '\n';
+  }
+}
+
+}  // namespace shell
