@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "desktop/tests/file_content.h"
 #include "desktop/whole_file.h"
+#include "shell/tests/file_content.h"
 
 namespace desktop {
 namespace {
@@ -34,7 +34,7 @@ TEST(WholeFile, ReplacesTheTargetOrLeavesNoFile) {
     old.write("old");
   }
   EXPECT_TRUE(writeWholeFile(target, "new content").isEmpty());
-  EXPECT_EQ(testing::contentOf(target.toStdString()), "new content");
+  EXPECT_EQ(shell::testing::contentOf(target.toStdString()), "new content");
 
   const QString missing = directory.filePath("missing/report.json");
   const QString problem = writeWholeFile(missing, "x");

@@ -16,10 +16,10 @@
 #include <QTest>
 
 #include "desktop/form_window.h"
-#include "desktop/tests/file_content.h"
 #include "desktop/tests/recorded_dialogs.h"
 #include "desktop/tests/window_wait.h"
 #include "gasrun/app/gasrun_program.h"
+#include "shell/tests/file_content.h"
 
 namespace gasrun::app {
 namespace {
@@ -103,7 +103,7 @@ TEST_F(GasrunMenus, ExportWritesOneCsvRowPerTestByT) {
   window_->actions().exportResults->trigger();
   ASSERT_TRUE(messages_.empty()) << messages_.front();
   const std::vector<std::string> lines =
-      testing::linesOf(testing::contentOf(recorded_.chosenFile.toStdString()));
+      shell::testing::linesOf(shell::testing::contentOf(recorded_.chosenFile.toStdString()));
   ASSERT_EQ(lines.size(), program_.result.tests.size() + 1);
   ASSERT_GE(lines.size(), 3u) << "20000 events reach t = 2 and 3 at least";
   EXPECT_EQ(lines[0], "t,k,statistic,p,inside");

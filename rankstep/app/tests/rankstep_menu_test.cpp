@@ -27,10 +27,10 @@
 #include <fstream>
 
 #include "desktop/form_window.h"
-#include "desktop/tests/file_content.h"
 #include "desktop/tests/recorded_dialogs.h"
 #include "desktop/tests/window_wait.h"
 #include "rankstep/app/rankstep_program.h"
+#include "shell/tests/file_content.h"
 
 namespace rankstep::app {
 namespace {
@@ -194,7 +194,7 @@ TEST_F(RankstepMenus, SavedPicturesAreTheWindowsDrawingInTheFormatOfTheirNames) 
   recorded_.chosenFile = path("chart.SVG");
   actions().savePicture->trigger();
   ASSERT_TRUE(messages_.empty()) << messages_.front();
-  const std::string svg = testing::contentOf(recorded_.chosenFile.toStdString());
+  const std::string svg = shell::testing::contentOf(recorded_.chosenFile.toStdString());
   EXPECT_NE(svg.find("<svg"), std::string::npos);
   EXPECT_NE(svg.find("Testwerte"), std::string::npos) << "the chart's texts";
   EXPECT_TRUE(QSvgRenderer(recorded_.chosenFile).isValid());
@@ -202,7 +202,7 @@ TEST_F(RankstepMenus, SavedPicturesAreTheWindowsDrawingInTheFormatOfTheirNames) 
   recorded_.chosenFile = path("chart.pdf");
   actions().savePicture->trigger();
   ASSERT_TRUE(messages_.empty()) << messages_.front();
-  const std::string pdf = testing::contentOf(recorded_.chosenFile.toStdString());
+  const std::string pdf = shell::testing::contentOf(recorded_.chosenFile.toStdString());
   EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
   EXPECT_NE(pdf.find("%%EOF", pdf.size() - 8), std::string::npos);
 
@@ -253,7 +253,8 @@ TEST_F(RankstepMenus, ExportWritesTheReportAsJsonAndTheTestsAsCsv) {
   ASSERT_TRUE(messages_.empty()) << messages_.front();
   QJsonParseError error;
   const QJsonDocument report = QJsonDocument::fromJson(
-      QByteArray::fromStdString(testing::contentOf(recorded_.chosenFile.toStdString())), &error);
+      QByteArray::fromStdString(shell::testing::contentOf(recorded_.chosenFile.toStdString())),
+      &error);
   ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
   const QJsonObject object = report.object();
   EXPECT_EQ(object["program"].toString(), "rankstep");
@@ -267,7 +268,7 @@ TEST_F(RankstepMenus, ExportWritesTheReportAsJsonAndTheTestsAsCsv) {
   actions().exportResults->trigger();
   ASSERT_TRUE(messages_.empty()) << messages_.front();
   const std::vector<std::string> lines =
-      testing::linesOf(testing::contentOf(recorded_.chosenFile.toStdString()));
+      shell::testing::linesOf(shell::testing::contentOf(recorded_.chosenFile.toStdString()));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "n,k,statistic,p,inside");
   // k = n div t.

@@ -181,7 +181,7 @@ TEST_F(RankstepWindow, EscapeEndsTheWaitForAFifoThatNobodyWrites) {
   const std::string fifo = directory_.filePath("fifo").toStdString();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   program_.input = fifo;
-  window_ = std::make_unique<FormWindow>(rankstepForm(program_));
+  window_ = std::make_unique<FormWindow>(rankstepProgram(program_));
   window_->setErrorPresenter([this](const std::string& text) { messages_.push_back(text); });
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
