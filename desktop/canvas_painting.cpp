@@ -15,6 +15,29 @@ int pixelSize(int points) {
   return static_cast<int>(std::lround(points * 96.0 / 72.0));
 }
 
+namespace {
+QFont canvasFont(const QString& family, int points) {
+  QFont font(family);
+  font.setPixelSize(pixelSize(points));
+  // Whole pixels in the text's colour, as the classic bitmap font drew.
+  font.setStyleStrategy(QFont::NoAntialias);
+  return font;
+}
+}  // namespace
+
+platform::TextMetrics canvasTextMetrics(const QString& fontFamily) {
+  return {.width =
+              [fontFamily](std::string_view text, int points) {
+                const QFontMetrics metrics(canvasFont(fontFamily, points));
+                return metrics.horizontalAdvance(
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+              },
+          .lineHeight =
+              [fontFamily](int points) {
+                return QFontMetrics(canvasFont(fontFamily, points)).height();
+              }};
+}
+
 void paintClear(QPainter& painter, const PaintState& state, QRect area) {
   painter.fillRect(area, state.background);
 }
@@ -28,10 +51,7 @@ void paintLine(QPainter& painter, PaintState& state, int x, int y) {
 }
 
 void paintText(QPainter& painter, const PaintState& state, int x, int y, std::string_view text) {
-  QFont font(state.fontFamily);
-  font.setPixelSize(pixelSize(state.fontPoints));
-  // Whole pixels in the text's colour, as the classic bitmap font drew.
-  font.setStyleStrategy(QFont::NoAntialias);
+  const QFont font = canvasFont(state.fontFamily, state.fontPoints);
   const QFontMetrics metrics(font);
   painter.setFont(font);
   painter.setPen(state.fontColor);

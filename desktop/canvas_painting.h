@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "platform/canvas.h"
+#include "platform/text_metrics.h"
 
 namespace desktop {
 
@@ -44,6 +45,9 @@ struct PaintState {
   int fontPoints = 8;
   QPoint position;
 };
+
+// The sizes of texts as paintText draws them in `fontFamily`.
+platform::TextMetrics canvasTextMetrics(const QString& fontFamily);
 
 void paintClear(QPainter& painter, const PaintState& state, QRect area);
 // A line from the pen position to (x, y); the pen moves there.

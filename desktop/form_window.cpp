@@ -69,6 +69,7 @@ FormWindow::FormWindow(shell::ProgramDescription program, QWidget* parent)
       program_(std::move(program)),
       form_(program_.form()),
       decimalSeparator_(windowDecimalSeparator()),
+      textMetrics_(canvasTextMetrics(QString::fromStdString(form_.fontFamily))),
       dialogs_(standardDialogs()) {
   setFont(formFont(form_.fontFamily, form_.fontPixelHeight));
   setBackgroundRole(paletteRole(form_.background));
@@ -173,7 +174,9 @@ void FormWindow::createControls() {
           const auto handler = c.onClick;
           connect(button, &QPushButton::clicked, this, [this, handler] {
             startRun([this, handler] {
-              handler(canvas_, {.decimalSeparator = decimalSeparator_, .observer = &progress_});
+              handler(canvas_, {.decimalSeparator = decimalSeparator_,
+                                .observer = &progress_,
+                                .textMetrics = &textMetrics_});
             });
           });
           if (button_ == nullptr) button_ = button;

@@ -147,6 +147,7 @@ class FormWindow : public QWidget {
   shell::ProgramDescription program_;
   shell::FormDescription form_;
   std::string decimalSeparator_;
+  platform::TextMetrics textMetrics_;  // of the canvas's font
   std::unique_ptr<WindowCanvas> windowCanvas_;
   std::unique_ptr<VectorPicture> vectorPicture_;
   std::unique_ptr<PreviousDrawingWatch> previousWatch_;

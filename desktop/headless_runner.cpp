@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "desktop/canvas_painting.h"
 #include "desktop/decimal_separator.h"
 #include "desktop/palette_role.h"
 #include "desktop/picture_canvas.h"
@@ -49,15 +50,20 @@ struct Output {
   std::unique_ptr<PictureCanvas> picture;  // for a picture output
 };
 
-// The presses of the button, until the first that does not complete.
-shell::RunOutcome press(const shell::ControlDescription* button, platform::Canvas& canvas,
+// The presses of the button, until the first that does not complete. Unless
+// quiet, each press ends with its result line on standard output.
+shell::RunOutcome press(const shell::ProgramDescription& program,
+                        const shell::ControlDescription* button, platform::Canvas& canvas,
                         const shell::HeadlessSettings& settings, platform::RunRequest request,
                         std::optional<shell::ProgressBar>& bar) {
   shell::RunOutcome outcome;
   for (int run = 0; run < settings.runs; ++run) {
     if (shell::InterruptWatch::interrupted()) {
       // The report keeps the last press's time.
-      return {shell::RunOutcome::Ending::cancelled, {}, outcome.seconds};
+      return {.ending = shell::RunOutcome::Ending::cancelled,
+              .message = {},
+              .detail = {},
+              .seconds = outcome.seconds};
     }
     if (settings.seed) request.seed = *settings.seed + static_cast<std::uint64_t>(run);
     outcome = shell::guardRun([&] {
@@ -69,6 +75,8 @@ shell::RunOutcome press(const shell::ControlDescription* button, platform::Canva
       else
         bar->finish();
     }
+    if (!settings.quiet && program.resultLine)
+      std::cout << program.resultLine(outcome) << std::endl;
     if (outcome.ending != shell::RunOutcome::Ending::completed) break;
   }
   return outcome;
@@ -102,11 +110,15 @@ int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessS
   if (settings.drawLog) drawLog.emplace(drawLogText);
   platform::FanOutCanvas canvas;
   if (drawLog) canvas.add(*drawLog);
-  std::unique_ptr<QGuiApplication> application;
+  // The off-screen application gives the fonts: the pictures' and the text
+  // sizes a drawing may place its texts by, the same with or without a
+  // picture output, so that the draw log does not depend on the outputs.
+  const std::unique_ptr<QGuiApplication> application = offscreenApplication(name);
+  const platform::TextMetrics textMetrics =
+      canvasTextMetrics(QString::fromStdString(form.fontFamily));
   for (Output& output : outputs) {
     for (const PictureKind& kind : pictureKinds()) {
       if (output.file.option != kind.option) continue;
-      if (!application) application = offscreenApplication(name);
       output.picture = kind.make(clientSize(form),
                                  QGuiApplication::palette().color(paletteRole(form.background)),
                                  QString::fromStdString(form.fontFamily));
@@ -119,18 +131,20 @@ int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessS
   shell::InterruptibleObserver observer(bar ? static_cast<platform::RunObserver&>(*bar)
                                             : platform::silentObserver());
   const platform::RunRequest request{.decimalSeparator = headlessDecimalSeparator(),
-                                     .observer = &observer};
+                                     .observer = &observer,
+                                     .textMetrics = &textMetrics};
 
   // A start that fails (out.txt cannot be created) ends the program like a
   // failed run: no press, and the outputs say why.
   shell::RunOutcome outcome;
   if (program.start) outcome = shell::guardRun(program.start);
-  if (!outcome.failed()) outcome = press(form.button(), canvas, settings, request, bar);
+  if (!outcome.failed()) outcome = press(program, form.button(), canvas, settings, request, bar);
 
   int status = 0;
   if (outcome.failed()) {
     if (drawLog) drawLog->message(outcome.message);
     std::cerr << outcome.message << '\n';
+    if (outcome.detail) std::cerr << platform::errorDetailText(*outcome.detail) << '\n';
     status = 1;
   } else if (outcome.ending == shell::RunOutcome::Ending::cancelled) {
     // Ctrl-C stopped a run or the runs still to come; a Ctrl-C after the

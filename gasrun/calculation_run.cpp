@@ -50,12 +50,18 @@ void button1Click(GasrunState& state, platform::Canvas& canvas,
 
     // The estimates. No collision makes the rate 0/0, intervals that
     // are all 0 make it 1/0; the window keeps the previous drawing then.
-    platform::clearFloatingPointFlags();
-    const long double lambda = estimateLambda(state.intervals, K);
-    platform::checkFloatingPoint();
-    const long double m = maxInterval(state.intervals, K);
-    const long double dx = m / 400.0L;
-    platform::checkFloatingPoint();
+    long double lambda = 0.0L;
+    {
+      platform::FloatingPointScope watch;
+      lambda = estimateLambda(state.intervals, K);
+    }
+    long double m = 0.0L;
+    long double dx = 0.0L;
+    {
+      platform::FloatingPointScope watch;
+      m = maxInterval(state.intervals, K);
+      dx = m / 400.0L;
+    }
     result.lambda = lambda;
     result.maxInterval = m;
     if (!(lambda > 0.0L) || !(m > 0.0L)) throw platform::UserError(nonPositiveScaleMessage);
@@ -66,6 +72,7 @@ void button1Click(GasrunState& state, platform::Canvas& canvas,
     result.tests = runTestPanel(canvas, state.classification, state.intervals, K, separator,
                                 observer, drawChartAndTableHeadings);
     drawEventTable(canvas, K, state.eventCount, separator);
+    result.summary = summarizePanel(state.intervals, K, result.tests, separator);
     result.statisticsSeconds = secondsSince(statisticsStart);
 
     // The series goes to the interval file.

@@ -29,6 +29,8 @@ struct RunResult {
   std::optional<long double> lambda;
   std::optional<long double> maxInterval;
   std::vector<PanelTest> tests;
+  // The verdict, the warnings and the result line, once the panel is drawn.
+  std::optional<PanelSummary> summary;
   double simulationSeconds = 0;
   double statisticsSeconds = 0;
   std::optional<std::string> error;  // the message as thrown, when the run ended with one

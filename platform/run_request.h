@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/run_observer.h"
+#include "platform/text_metrics.h"
 
 namespace platform {
 
@@ -20,6 +21,8 @@ struct RunRequest {
   // Told of the run's phases and steps, and asked whether to stop; none:
   // nobody watches.
   RunObserver* observer = nullptr;
+  // The sizes of texts in the font the run is drawn in; none: estimated.
+  const TextMetrics* textMetrics = nullptr;
 
   RunObserver& observerOrSilent() const { return observer ? *observer : silentObserver(); }
 };

@@ -3,13 +3,15 @@
 #include "patterntest/chi_square.h"
 #include "platform/user_error.h"
 #include "rankstep/chart_frame.h"
+#include "rankstep/fitted_chart.h"
 #include "rankstep/input_series.h"
 #include "rankstep/stepwise_tests.h"
+#include "rankstep/verdict.h"
 
 namespace rankstep {
 
 void button1Click(RankstepState& state, platform::Canvas& canvas,
-                  const platform::RunRequest& request, RunResult* result) {
+                  const platform::RunRequest& request, RunResult* result, bool fitted) {
   RunResult unused;
   RunResult& reached = result != nullptr ? *result : unused;
   reached = RunResult{};
@@ -22,18 +24,25 @@ void button1Click(RankstepState& state, platform::Canvas& canvas,
 
     const extendedvektor quantileTable = patterntest::buildQuantileTable();
 
-    drawChartFrame(canvas, state.vectorLength, quantileTable, separator);
+    if (!fitted) drawChartFrame(canvas, state.vectorLength, quantileTable, separator);
 
     readInputSeries(state, request.dataPath, request.observerOrSilent());
     reached.valueCount = state.valueCount;
 
-    runTests(state, canvas, quantileTable, separator, request.observerOrSilent(), reached);
-
-    reached.shareText =
-        drawSummary(canvas, state.valueCount, reached.testCount, reached.outsideCount, separator);
+    if (fitted) {
+      runTestsWithFittedChart(
+          state, canvas, quantileTable, separator, request.observerOrSilent(), reached,
+          request.textMetrics != nullptr ? *request.textMetrics : estimatedTextMetrics());
+    } else {
+      runTests(state, canvas, quantileTable, separator, request.observerOrSilent(), reached);
+      reached.shareText =
+          drawSummary(canvas, state.valueCount, reached.testCount, reached.outsideCount, separator);
+    }
+    reached.resultLine = resultLine(reached, separator);
   } catch (const platform::UserError& error) {
     reached.error = error.what();
     reached.errorDetail = platform::errorDetailOf(error);
+    reached.resultLine = resultLine(reached, separator);
     throw;
   }
 }

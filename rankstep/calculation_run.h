@@ -24,7 +24,12 @@ namespace rankstep {
 // `result` is given it is reset and then filled as the run goes; on a
 // UserError it also receives the message as thrown. The data file is the
 // request's dataPath; the request's seed is not used.
+//
+// With `fitted`, the chart's axes are fitted to the tests (fitted_chart.h)
+// instead of the fixed frame, drawn once the tests are done, with the
+// request's text metrics (estimated when it has none).
 void button1Click(RankstepState& state, platform::Canvas& canvas,
-                  const platform::RunRequest& request, RunResult* result = nullptr);
+                  const platform::RunRequest& request, RunResult* result = nullptr,
+                  bool fitted = false);
 
 }  // namespace rankstep

@@ -13,6 +13,7 @@
 
 #include "platform/canvas.h"
 #include "platform/run_observer.h"
+#include "platform/text_metrics.h"
 #include "platform/types.h"
 #include "rankstep/rankstep_state.h"
 #include "rankstep/run_result.h"
@@ -24,10 +25,7 @@ inline constexpr int kPictureWidth = 692;
 inline constexpr int kPictureHeight = 362;
 
 // How large a text is drawn: the shell fills these from its font.
-struct TextMetrics {
-  std::function<int(std::string_view text, int points)> width;  // pixels
-  std::function<int(int points)> lineHeight;                    // pixels
-};
+using TextMetrics = platform::TextMetrics;
 
 // An estimate on the safe side for a canvas without a font (the draw log):
 // wider than a sans-serif font of that size draws the text.

@@ -46,6 +46,9 @@ struct RunResult {
   std::optional<std::string> shareText;        // once the summary is drawn ("-" without tests)
   std::optional<std::string> error;  // the message of an error that ended the run, as thrown
   std::optional<platform::ErrorDetail> errorDetail;  // where in the data file the error lies
+  // The verdict and warnings, or the error with where it lies, as the line
+  // below the drawing and on standard output shows them.
+  std::string resultLine;
 };
 
 }  // namespace rankstep

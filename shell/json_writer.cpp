@@ -170,6 +170,16 @@ JsonWriter& JsonWriter::null() {
   return *this;
 }
 
+JsonWriter& JsonWriter::number17(double value) {
+  if (!std::isfinite(value)) return null();
+  beforeValue();
+  char buffer[40];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 16);
+  out_.write(buffer, result.ptr - buffer);
+  return *this;
+}
+
 JsonWriter& JsonWriter::real(double value) {
   if (!std::isfinite(value)) return null();
   beforeValue();

@@ -40,6 +40,9 @@ class JsonWriter {
   JsonWriter& null();
   // A double in its shortest exact form; null when it is not finite.
   JsonWriter& real(double value);
+  // A double as a JSON number with 17 significant digits ("4.1000000000000003e-01"),
+  // which identify it exactly; null when it is not finite.
+  JsonWriter& number17(double value);
   // An extended real as a string, "%.20Le" independent of the C locale.
   JsonWriter& extended(long double value);
 

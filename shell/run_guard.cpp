@@ -22,7 +22,9 @@ RunOutcome outcomeOf(const std::function<void()>& handler) {
     handler();
     return {};
   } catch (const platform::UserError& error) {
-    return failure(error.what());
+    RunOutcome outcome = failure(error.what());
+    outcome.detail = platform::errorDetailOf(error);
+    return outcome;
   } catch (const platform::RunCancelled&) {
     return {RunOutcome::Ending::cancelled, {}};
   } catch (const std::bad_alloc&) {

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "platform/user_error.h"
 
 namespace shell {
 
@@ -14,6 +17,8 @@ struct RunOutcome {
   Ending ending = Ending::completed;
   // Ending::failed: the text the message box shows (platform::messageBoxText).
   std::string message;
+  // Ending::failed by a data-file error: the line and token where it lies.
+  std::optional<platform::ErrorDetail> detail{};
   // From the handler's start to its end, whatever the ending.
   double seconds = 0;
 

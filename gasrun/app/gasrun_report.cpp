@@ -1,5 +1,7 @@
 #include "gasrun/app/gasrun_report.h"
 
+#include "shell/report_fields.h"
+
 namespace gasrun::app {
 
 void writeGasrunReport(shell::JsonWriter& json, const RunResult& result,
@@ -37,9 +39,33 @@ void writeGasrunReport(shell::JsonWriter& json, const RunResult& result,
     json.key("statisticText").string(test.statisticText);
     json.key("position").extended(test.position);
     json.key("inside").boolean(test.inside);
+    json.key("p").number17(test.p);
     json.endObject();
   }
   json.endArray();
+  json.key("verdict");
+  if (result.summary && result.summary->verdict) {
+    const PanelVerdict& verdict = *result.summary->verdict;
+    json.beginObject();
+    json.key("outside").beginArray();
+    for (const std::int32_t t : verdict.outside) json.integer(t);
+    json.endArray();
+    json.key("smallestP").number17(verdict.smallestP);
+    json.endObject();
+  } else {
+    json.null();
+  }
+  json.key("equalNeighbours");
+  if (result.summary) {
+    json.integer(result.summary->equalNeighbours);
+  } else {
+    json.null();
+  }
+  std::vector<shell::ReportWarning> warnings;
+  if (result.summary)
+    for (const patterntest::Warning& w : result.summary->warnings)
+      warnings.push_back({patterntest::warningKindName(w.kind), w.count, w.total, w.text});
+  shell::writeWarnings(json, warnings);
   json.key("seconds").beginObject();
   json.key("simulation").real(result.simulationSeconds);
   json.key("statistics").real(result.statisticsSeconds);
@@ -50,6 +76,7 @@ void writeGasrunReport(shell::JsonWriter& json, const RunResult& result,
   } else {
     json.key("error").null();
   }
+  shell::writeErrorDetail(json, std::nullopt);
   json.key("cancelled").boolean(outcome.ending == shell::RunOutcome::Ending::cancelled);
   json.endObject();
 }

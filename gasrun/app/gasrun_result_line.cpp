@@ -13,6 +13,9 @@ std::string gasrunResultLine(const RunResult& result, const shell::RunOutcome& o
   }
   std::string line = std::to_string(result.collisions.value_or(0)) + " Kollisionen, " +
                      std::to_string(result.reflections.value_or(0)) + " Reflexionen; ";
+  // The run's own summary: the verdict and the warnings.
+  if (result.summary && !result.summary->resultLine.empty())
+    return line + result.summary->resultLine;
   if (result.tests.empty()) return line + "kein Test (zu wenige Kollisionen)";
   std::string outside;
   for (const PanelTest& test : result.tests)

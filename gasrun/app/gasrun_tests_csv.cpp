@@ -10,7 +10,7 @@ void writeGasrunTestsCsv(std::ostream& out, const RunResult& result) {
     rows.push_back({.length = test.t,
                     .k = test.k,
                     .statistic = test.statistic,
-                    .p = std::nullopt,
+                    .p = test.p,
                     .inside = test.inside});
   shell::writeTestsCsv(out, "t", rows);
 }

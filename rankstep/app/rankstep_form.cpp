@@ -37,7 +37,7 @@ shell::FormDescription rankstepForm(RankstepProgram& program) {
              const shell::StagedInput input(program.dataPath(), request.observerOrSilent());
              platform::RunRequest run = request;
              run.dataPath = input.path();
-             button1Click(program.state, canvas, run, &program.result);
+             button1Click(program.state, canvas, run, &program.result, program.fitChart);
            }},
       {.kind = shell::ControlKind::edit,
        .name = "Edit1",

@@ -13,6 +13,11 @@ shell::OptionTable rankstepOptions(RankstepProgram& program) {
          return std::nullopt;
        }},
       shell::fileOption("--input", "the data file (default in.txt)", program.input),
+      {"--fit", "", "axes fitted to the tests instead of the fixed scale",
+       [&program](const std::string&) -> std::optional<std::string> {
+         program.fitChart = true;
+         return std::nullopt;
+       }},
   };
 }
 

@@ -1,6 +1,18 @@
 #include "rankstep/app/rankstep_report.h"
 
+#include "shell/report_fields.h"
+
 namespace rankstep::app {
+
+namespace {
+std::vector<shell::ReportWarning> reportWarnings(
+    const std::vector<patterntest::Warning>& warnings) {
+  std::vector<shell::ReportWarning> fields;
+  for (const patterntest::Warning& w : warnings)
+    fields.push_back({patterntest::warningKindName(w.kind), w.count, w.total, w.text});
+  return fields;
+}
+}  // namespace
 
 void writeRankstepReport(shell::JsonWriter& json, const RunResult& result,
                          const shell::RunOutcome& outcome) {
@@ -18,17 +30,44 @@ void writeRankstepReport(shell::JsonWriter& json, const RunResult& result,
     json.key("position").extended(test.position);
     json.key("y").integer(test.y);
     json.key("inside").boolean(test.inside);
+    json.key("p").number17(test.p);
     json.endObject();
   }
   json.endArray();
   json.key("testCount").integer(result.testCount);
   json.key("outsideCount").integer(result.outsideCount);
   json.key("shareText").stringOrNull(result.shareText);
+  json.key("share");
+  if (result.share) {
+    json.number17(static_cast<double>(*result.share));
+  } else {
+    json.null();
+  }
+  json.key("equalNeighbours");
+  if (result.equalNeighbours) {
+    json.integer(*result.equalNeighbours);
+  } else {
+    json.null();
+  }
+  json.key("verdict");
+  if (result.verdict) {
+    json.beginObject();
+    json.key("n").integer(result.verdict->n);
+    json.key("t").integer(result.verdict->t);
+    json.key("statistic").extended(result.verdict->statistic);
+    json.key("p").number17(result.verdict->p);
+    json.key("inside").boolean(result.verdict->inside);
+    json.endObject();
+  } else {
+    json.null();
+  }
+  shell::writeWarnings(json, reportWarnings(result.warnings));
   json.key("seconds").beginObject().key("total").real(outcome.seconds).endObject();
   if (outcome.failed())
     json.key("error").string(outcome.message);
   else
     json.key("error").null();
+  shell::writeErrorDetail(json, result.errorDetail);
   json.key("cancelled").boolean(outcome.ending == shell::RunOutcome::Ending::cancelled);
   json.endObject();
 }

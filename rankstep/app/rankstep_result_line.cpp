@@ -1,16 +1,23 @@
 #include "rankstep/app/rankstep_result_line.h"
 
+#include "platform/user_error.h"
+
 namespace rankstep::app {
 
 std::string rankstepResultLine(const RunResult& result, const shell::RunOutcome& outcome) {
   switch (outcome.ending) {
     case shell::RunOutcome::Ending::failed:
+      if (result.errorDetail)
+        return "Fehler: " + outcome.message + " (" +
+               platform::errorDetailText(*result.errorDetail) + ")";
       return "Fehler: " + outcome.message;
     case shell::RunOutcome::Ending::cancelled:
       return "Abgebrochen nach " + std::to_string(result.tests.size()) + " Tests";
     case shell::RunOutcome::Ending::completed:
       break;
   }
+  // The run's own result line: the verdict and the warnings.
+  if (!result.resultLine.empty()) return result.resultLine;
   const std::string head = std::to_string(result.valueCount.value_or(0)) +
                            " Werte, t = " + std::to_string(result.t.value_or(0)) + ": ";
   // A test needs more values than its n, the first n being 1000.

@@ -10,7 +10,7 @@ void writeRankstepTestsCsv(std::ostream& out, const RunResult& result) {
     rows.push_back({.length = test.n,
                     .k = test.k,
                     .statistic = test.statistic,
-                    .p = std::nullopt,
+                    .p = test.p,
                     .inside = test.inside});
   shell::writeTestsCsv(out, "n", rows);
 }

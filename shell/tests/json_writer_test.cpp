@@ -19,6 +19,7 @@ TEST(JsonString, EscapesAndKeepsTheTextValidUtf8) {
     std::string literal;
     const char* why;
   };
+  // Each text as printf("%.16e") writes it.
   const Case cases[] = {
       {"", R"("")", "empty"},
       {"Datei nicht gefunden.", R"("Datei nicht gefunden.")", "plain"},
@@ -65,6 +66,28 @@ TEST(ExtendedText, TwentyOneDigitsAsPrintfWritesThem) {
     EXPECT_EQ(text, printfText(v));
     EXPECT_EQ(std::strtold(text.c_str(), nullptr), v) << text << " identifies the value";
   }
+}
+
+TEST(JsonWriter, Number17HasSeventeenDigitsThatIdentifyTheDouble) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.41, "4.0999999999999998e-01"},  // the double nearest 0.41 lies below it
+      {1.0, "1.0000000000000000e+00"},       {0.0, "0.0000000000000000e+00"},
+      {0.1 + 0.2, "3.0000000000000004e-01"},  // 17 digits tell it from 0.3
+      {5e-324, "4.9406564584124654e-324"},    // the smallest subnormal
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    JsonWriter(out).number17(c.value);
+    EXPECT_EQ(out.str(), c.text);
+    EXPECT_EQ(std::strtod(out.str().c_str(), nullptr), c.value);
+  }
+  std::ostringstream out;
+  JsonWriter(out).number17(std::nan(""));
+  EXPECT_EQ(out.str(), "null");
 }
 
 TEST(JsonWriter, NestedValuesAsValidJson) {

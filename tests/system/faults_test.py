@@ -51,6 +51,10 @@ class MessagesOfTheEntryPoints(ProgramTest):
         ("rankstep", [], {"in.txt": "1 2 1e400\n"}, "Gleitkommaüberlauf.", "frame"),
     ]
 
+    # Where a data-file error lies: told on standard error after the
+    # message, and in the report.
+    DETAILS = {"1 2 1,5 3\n": (1, "1,5"), "1 2 1e400\n": (1, "1e400")}
+
     def test_every_message(self):
         for program, options, files, message, drawn in self.CASES:
             with self.subTest(program=program, options=options):
@@ -61,7 +65,12 @@ class MessagesOfTheEntryPoints(ProgramTest):
                 done = run(program, ["--headless", "--draw-log", "draw.log", "--report", "report.json",
                                      *options], self.dir)
                 self.assertEqual(done.returncode, 1)
-                self.assertEqual(done.stderr, message + "\n")
+                detail = self.DETAILS.get(files.get("in.txt")) if "--input" not in options else None
+                told = f"Zeile {detail[0]}: '{detail[1]}'\n" if detail else ""
+                self.assertEqual(done.stderr, message + "\n" + told)
+                self.assertEqual(done.stdout, "Fehler: " + message +
+                                 (f" ({told.strip()})" if detail else "") + "\n",
+                                 "the summary line tells the error too")
                 log = draw_log(self)
                 self.assertEqual(log[-1], "message " + message)
                 before = log[:-1]
@@ -76,6 +85,8 @@ class MessagesOfTheEntryPoints(ProgramTest):
                         self.assertEqual(before[-1], "text 506 195 0.001")  # t = 2's lower quantile
                 report = json.loads(read(self.path("report.json")))
                 self.assertEqual(report["error"], message)
+                self.assertEqual(report["errorDetail"],
+                                 {"line": detail[0], "token": detail[1]} if detail else None)
                 if program == "gasrun":
                     self.assertEqual(read(self.path("out.txt")), "")
                 else:

@@ -152,7 +152,13 @@ class Rankstep(HeadlessTest):
         done = run("rankstep", ["--headless", "--png", "chart.png", "--draw-log", "draw.log",
                                 "--report", "report.json"], self.dir)
         self.assertEqual(done.returncode, 0)
-        self.assertEqual(done.stdout, "")
+        # One summary line: the test at the largest n (S = 33.64 with one
+        # degree of freedom, p = 6.6e-9) and the one tie among the pairs.
+        self.assertEqual(done.stdout.count("\n"), 1)
+        self.assertTrue(done.stdout.startswith(
+            "Test auf 1250 von 1251 Werten (t = 2): oberhalb des Annahmebereichs, p < 0.0001; "),
+            done.stdout)
+        self.assertIn("Gleiche Nachbarwerte: 1 von 1250", done.stdout)
         self.assertEqual(done.stderr, "", "no progress bar when standard error is no terminal")
 
         report = self.report()

@@ -57,13 +57,18 @@ TEST(GasrunResultLine, SaysWhatTheRunFoundOrHowItEnded) {
 }
 
 TEST(GasrunTestsCsv, OneRowPerTestByT) {
+  RunResult result = withTests(true, false);
+  // p-values that binary fractions hold exactly, so their texts are known.
+  result.tests[0].p = 0.75;
+  result.tests[1].p = 0.0625;
+  result.tests[2].p = 0x1p-24;
   std::ostringstream out;
-  writeGasrunTestsCsv(out, withTests(true, false));
+  writeGasrunTestsCsv(out, result);
   EXPECT_EQ(out.str(),
             "t,k,statistic,p,inside\n"
-            "2,3650,2.50000000000000000000e-01,,true\n"
-            "3,2433,3.50000000000000000000e+00,,true\n"
-            "4,1825,4.00000000000000000000e+01,,false\n");
+            "2,3650,2.50000000000000000000e-01,0.75,true\n"
+            "3,2433,3.50000000000000000000e+00,0.0625,true\n"
+            "4,1825,4.00000000000000000000e+01,5.9604644775390625e-08,false\n");
 }
 
 }  // namespace

@@ -133,7 +133,9 @@ TEST_F(RankstepMenus, OpenReadsTheChosenFileAndTheWindowNamesIt) {
   EXPECT_EQ(program_.result.valueCount, 1800);
   // n = 1000, 1250, 1500, 1750: four tests below 1800 values.
   EXPECT_EQ(program_.result.testCount, 4);
-  EXPECT_TRUE(resultText().startsWith("1800 Werte, t = 2: 4 Tests")) << resultText().toStdString();
+  // The verdict is the test at the largest n.
+  EXPECT_TRUE(resultText().startsWith("Test auf 1750 von 1800 Werten (t = 2): "))
+      << resultText().toStdString();
 
   // A cancelled dialog changes nothing.
   recorded_.chosenFile.clear();
@@ -175,10 +177,9 @@ TEST_F(RankstepMenus, EnterInTheFieldPressesTheButton) {
   ASSERT_TRUE(testing::waitForRunEnd(*window_));
   EXPECT_EQ(program_.result.t, 3);
   EXPECT_EQ(program_.result.testCount, 2);
-  EXPECT_EQ(resultText(), "1251 Werte, t = 3: 2 Tests, davon " +
-                              QString::number(program_.result.outsideCount) +
-                              " außerhalb des Annahmebereichs (Anteil = " +
-                              QString::fromStdString(*program_.result.shareText) + ")");
+  EXPECT_EQ(resultText(), QString::fromStdString(program_.result.resultLine));
+  EXPECT_TRUE(resultText().startsWith("Test auf 1250 von 1251 Werten (t = 3): "))
+      << resultText().toStdString();
 }
 
 TEST_F(RankstepMenus, SavedPicturesAreTheWindowsDrawingInTheFormatOfTheirNames) {

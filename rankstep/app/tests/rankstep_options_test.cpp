@@ -62,7 +62,7 @@ TEST(RankstepCommandLine, Usage) {
   shell::HeadlessSettings settings;
   EXPECT_EQ(
       shell::usageText("rankstep", shell::commandLineOptions(rankstepProgram(program), settings)),
-      "usage: rankstep [--headless [--t TEXT] [--input FILE] [--png FILE] [--svg FILE]\n"
+      "usage: rankstep [--headless [--t TEXT] [--input FILE] [--fit] [--png FILE] [--svg FILE]\n"
       "                            [--pdf FILE] [--draw-log FILE] [--report FILE] [--quiet]]\n"
       "       rankstep --help\n"
       "       rankstep --version\n");

@@ -53,12 +53,16 @@ TEST(RankstepResultLine, SaysWhatTheRunFoundOrHowItEnded) {
 }
 
 TEST(RankstepTestsCsv, OneRowPerTestByN) {
+  RunResult result = twoTests();
+  // p-values that binary fractions hold exactly, so their texts are known.
+  result.tests[0].p = 0.5;
+  result.tests[1].p = 0x1p-10;
   std::ostringstream out;
-  writeRankstepTestsCsv(out, twoTests());
+  writeRankstepTestsCsv(out, result);
   EXPECT_EQ(out.str(),
             "n,k,statistic,p,inside\n"
-            "1000,333,4.50000000000000000000e+00,,true\n"
-            "1250,416,1.22500000000000000000e+01,,false\n");
+            "1000,333,4.50000000000000000000e+00,0.5,true\n"
+            "1250,416,1.22500000000000000000e+01,0.0009765625,false\n");
 }
 
 }  // namespace
