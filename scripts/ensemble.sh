@@ -64,21 +64,18 @@ cd "$out"
 # A seed is done when its report is there, whole, and its run was not
 # stopped; a half-written report cannot be, since gasrun writes it to a
 # temporary file and renames it into place.
-done_seed() {
-  python3 - "$1" <<'PY'
+mapfile -t todo < <(python3 - "$first" "$last" <<'PY'
 import json, sys
-try:
-    report = json.load(open(sys.argv[1]))
-except (OSError, ValueError):
-    sys.exit(1)
-sys.exit(1 if report.get("cancelled") else 0)
+for seed in range(int(sys.argv[1]), int(sys.argv[2]) + 1):
+    try:
+        with open(f"seed-{seed}/report.json", encoding="utf-8") as f:
+            if not json.load(f).get("cancelled"):
+                continue
+    except (OSError, ValueError):
+        pass
+    print(seed)
 PY
-}
-
-todo=()
-for ((seed = first; seed <= last; seed++)); do
-  done_seed "seed-$seed/report.json" || todo+=("$seed")
-done
+)
 echo "ensemble: seeds $first-$last, $((last - first + 1 - ${#todo[@]})) done before, ${#todo[@]} to run" >&2
 
 if [ ${#todo[@]} -gt 0 ]; then
