@@ -19,8 +19,9 @@ int desktopMain(int argc, char** argv, const shell::ProgramDescription& program)
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   shell::HeadlessSettings settings;
   const shell::OptionTable options = shell::commandLineOptions(program, settings);
-  const shell::CommandLine line =
-      shell::parseCommandLine(options, arguments, static_cast<bool>(program.openDataFile));
+  // A program that opens data files takes one as the window's argument.
+  const bool takesFile = static_cast<bool>(program.openDataFile);
+  const shell::CommandLine line = shell::parseCommandLine(options, arguments, takesFile);
   switch (line.mode) {
     case shell::Mode::window: {
       QApplication application(argc, argv);
@@ -39,14 +40,14 @@ int desktopMain(int argc, char** argv, const shell::ProgramDescription& program)
       return QApplication::exec();
     }
     case shell::Mode::help:
-      std::cout << shell::helpText(program.name, options);
+      std::cout << shell::helpText(program.name, options, takesFile);
       return 0;
     case shell::Mode::version:
       std::cout << shell::versionText(program.name);
       return 0;
     case shell::Mode::invalid:
       std::cerr << program.name << ": " << line.problem << '\n'
-                << shell::usageText(program.name, options);
+                << shell::usageText(program.name, options, takesFile);
       return 2;
     case shell::Mode::headless:
       break;
@@ -57,7 +58,7 @@ int desktopMain(int argc, char** argv, const shell::ProgramDescription& program)
       program.dataFiles ? program.dataFiles() : std::vector<std::string>{};
   if (const auto conflict = shell::outputConflict(shell::outputFiles(settings), dataFiles)) {
     std::cerr << program.name << ": " << *conflict << '\n'
-              << shell::usageText(program.name, options);
+              << shell::usageText(program.name, options, takesFile);
     return 2;
   }
   return runHeadless(program, settings);

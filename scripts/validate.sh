@@ -1,9 +1,26 @@
 #!/usr/bin/env bash
 # Regenerates every figure and table of docs/validation.md and the pictures
 # of docs/guide.md from the programs' own headless runs (a few minutes).
+#
+#   scripts/validate.sh [options of docs/validation/validate.py]
+#   scripts/validate.sh --long [SEEDS]
+#
+# --long also makes docs/validation_ensembles.md: an ensemble of SEEDS
+# (default 200) gasrun runs of 300 000 events through scripts/ensemble.sh,
+# kept in validation-ensemble/ so that a rerun resumes it, and rankstep's
+# power study (about 30 minutes on 2 cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$(nproc)"
+if [ "${1:-}" = "--long" ]; then
+  seeds="${2:-200}"
+  start=$(date +%s)
+  scripts/ensemble.sh --seeds "1-$seeds" --events 300000 --program build/bin/gasrun \
+    --out validation-ensemble
+  /usr/bin/python3 docs/validation/ensembles.py --ensemble validation-ensemble \
+    --rankstep build/bin/rankstep --minutes "$((($(date +%s) - start) / 60))"
+  exit
+fi
 /usr/bin/python3 docs/validation/validate.py "$@"

@@ -89,7 +89,7 @@ CommandLine parseCommandLine(const OptionTable& options, const std::vector<std::
   return line;
 }
 
-std::string usageText(std::string_view program, const OptionTable& options) {
+std::string usageText(std::string_view program, const OptionTable& options, bool takesFile) {
   const std::string first = "usage: " + std::string(program) + " [--headless";
   const std::string indent(first.size() + 1, ' ');
   std::string text = first;
@@ -106,6 +106,7 @@ std::string usageText(std::string_view program, const OptionTable& options) {
     }
   }
   if (options.empty()) text += "]";
+  if (takesFile) text += "\n       " + std::string(program) + " [FILE]";
   text += "\n       " + std::string(program) + " --help";
   text += "\n       " + std::string(program) + " --version\n";
   return text;
@@ -115,8 +116,8 @@ std::string versionText(std::string_view program) {
   return std::string(program) + " " + PROJECT_VERSION + "\n";
 }
 
-std::string helpText(std::string_view program, const OptionTable& options) {
-  std::string text = usageText(program, options) + "\n";
+std::string helpText(std::string_view program, const OptionTable& options, bool takesFile) {
+  std::string text = usageText(program, options, takesFile) + "\n";
   std::size_t width = 0;
   for (const Option& o : options)
     width = std::max(width, o.name.size() + (o.valueName.empty() ? 0 : 1 + o.valueName.size()));

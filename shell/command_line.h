@@ -45,16 +45,17 @@ CommandLine parseCommandLine(const OptionTable& options, const std::vector<std::
 
 // The usage lines, each ending in a line break:
 //   usage: NAME [--headless [OPTION VALUE] ... ]
+//          NAME [FILE]                (takesFile: the window on that data file)
 //          NAME --help
 //          NAME --version
 // wrapped below the first option.
-std::string usageText(std::string_view program, const OptionTable& options);
+std::string usageText(std::string_view program, const OptionTable& options, bool takesFile = false);
 
 // "NAME VERSION", the project's version, for --version.
 std::string versionText(std::string_view program);
 
 // The usage and one line per option with its help text.
-std::string helpText(std::string_view program, const OptionTable& options);
+std::string helpText(std::string_view program, const OptionTable& options, bool takesFile = false);
 
 // Value checks for option tables.
 // A decimal number without sign within [minimum, maximum].

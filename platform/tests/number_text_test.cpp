@@ -15,11 +15,11 @@ struct TextCase {
 };
 
 // The interval file: 23 characters, "." always.
-TEST(IntervalLine, WorkedExamplesAndBoundaries) {
+TEST(IntervalLine, FifteenDigitsFourExponentDigitsAndBoundaries) {
   const TextCase cases[] = {
       {1.2345678901234567e-6L, " 1.23456789012346E-0006", "16th digit 6 rounds the 15th up"},
-      {2.5e-10L, " 2.50000000000000E-0010", "worked example"},
-      {12.5L, " 1.25000000000000E+0001", "worked example"},
+      {2.5e-10L, " 2.50000000000000E-0010", "negative exponent, trailing zeros kept"},
+      {12.5L, " 1.25000000000000E+0001", "positive exponent takes '+'"},
       {-3e-9L, "-3.00000000000000E-0009", "negative: '-' in place of the blank"},
       {0.0L, " 0.00000000000000E+0000", "zero"},
       {-0.0L, " 0.00000000000000E+0000", "negative zero is written as zero"},
@@ -46,7 +46,7 @@ TEST(IntervalLine, WorkedExamplesAndBoundaries) {
 TEST(PlainText, GeneralFormatWithFifteenDigits) {
   const TextCase cases[] = {
       {523.0L, "523", "whole number: no separator"},
-      {0.523L, "0,523", "worked example"},
+      {0.523L, "0,523", "a fraction with the locale's separator"},
       {477.0L / 1000.0L, "0,477", "a share as the event table computes it"},
       {90.7L, "90,7", "one decimal kept"},
       {795.2L, "795,2", ""},
@@ -76,10 +76,10 @@ TEST(PlainText, GeneralFormatWithFifteenDigits) {
 
 TEST(StatisticText, SixDigitsAtLeastThreeExponentDigits) {
   const TextCase cases[] = {
-      {3.14159265L, "3.14159", "worked example"},
-      {12.5L, "12.5", "worked example"},
-      {1234567.0L, "1.23457E006", "worked example"},
-      {0.00001234L, "1.234E-005", "worked example"},
+      {3.14159265L, "3.14159", "six significant digits, rounded down"},
+      {12.5L, "12.5", "trailing zeros removed"},
+      {1234567.0L, "1.23457E006", "E = 7: scientific with three exponent digits"},
+      {0.00001234L, "1.234E-005", "E = -5: scientific, negative exponent"},
       {0.0001234L, "0.0001234", "E = -3 is still fixed"},
       {0.0L, "0", "zero"},
       {999999.0L, "999999", "E = 6 is still fixed"},
@@ -98,8 +98,8 @@ TEST(StatisticText, SixDigitsAtLeastThreeExponentDigits) {
 
 TEST(ChartLabels, ExponentFormat) {
   const TextCase ticks[] = {
-      {0.0002L, "2,0E-4", "worked example"},
-      {5.0L, "5,0E+0", "worked example: '+' always"},
+      {0.0002L, "2,0E-4", "one decimal, no leading exponent zeros"},
+      {5.0L, "5,0E+0", "'+' always"},
       {5e-10L, "5,0E-10", ""},
       {5e-10L + 5e-10L + 5e-10L, "1,5E-9", "label values are sums of the step"},
       {3.5e-9L, "3,5E-9", ""},

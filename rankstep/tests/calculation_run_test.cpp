@@ -165,9 +165,9 @@ TEST(CalculationRun, EvenCountsLieBelowTheBandButOnTheLowerLine) {
   EXPECT_EQ(outcome.result.shareText, "1");
 }
 
-TEST(CalculationRun, WorkedClassificationsOfLengthThree) {
+TEST(CalculationRun, HandClassifiedVectorsOfLengthThree) {
   // t = 3, 1001 values: one test at n = 1000 on the 333 vectors of values
-  // 1..999. Patterns from the worked classifications: 0.5 0.2 0.9 is class
+  // 1..999. Patterns classified by hand: 0.5 0.2 0.9 is class
   // 5, 0.2 0.9 0.5 class 3, 2 1 1 class 2, 5 5 5 class 6. Counts (0, 111,
   // 55, 0, 56, 111) against e = 55.5: S = 4 * 55.5 + 2 * 0.25 / 55.5 =
   // 222.009009..., P = (S - 0.831) * 50 / 12.001 = 921.498, y = -721.

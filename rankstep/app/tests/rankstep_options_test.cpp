@@ -61,9 +61,11 @@ TEST(RankstepCommandLine, Usage) {
   RankstepProgram program;
   shell::HeadlessSettings settings;
   EXPECT_EQ(
-      shell::usageText("rankstep", shell::commandLineOptions(rankstepProgram(program), settings)),
+      shell::usageText("rankstep", shell::commandLineOptions(rankstepProgram(program), settings),
+                       true),
       "usage: rankstep [--headless [--t TEXT] [--input FILE] [--fit] [--png FILE] [--svg FILE]\n"
       "                            [--pdf FILE] [--draw-log FILE] [--report FILE] [--quiet]]\n"
+      "       rankstep [FILE]\n"
       "       rankstep --help\n"
       "       rankstep --version\n");
 }
