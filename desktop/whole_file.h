@@ -1,7 +1,7 @@
-// Writing a file whole: the bytes go to a temporary file beside the target,
-// which is renamed into place only when every byte is written, so a failed
+// Writing a file from the window whole: shell::WholeFile's temporary file
+// beside the target, forced to the disk and renamed into place, so a failed
 // write (a full disk, a folder without write access) leaves the target as
-// it was and no partial file.
+// it was and no partial file; the same as the headless outputs.
 #pragma once
 
 #include <QByteArray>

@@ -69,7 +69,8 @@ WholeFile::~WholeFile() {
 }
 
 void WholeFile::fail(int error) {
-  problem_ = "cannot write '" + path_ + "': " + std::strerror(error);
+  reason_ = std::strerror(error);
+  problem_ = "cannot write '" + path_ + "': " + reason_;
 }
 
 bool WholeFile::commit(std::string_view bytes) {

@@ -25,6 +25,9 @@ class WholeFile {
   bool ok() const { return problem_.empty(); }
   // "cannot write 'PATH': REASON"; empty while nothing went wrong.
   const std::string& problem() const { return problem_; }
+  // The system's reason alone ("No space left on device"); empty while
+  // nothing went wrong.
+  const std::string& reason() const { return reason_; }
   const std::string& path() const { return path_; }
 
   // Writes `bytes` as the file's whole content and puts it in place.
@@ -41,6 +44,7 @@ class WholeFile {
   int fd_ = -1;
   bool direct_ = false;  // a device or FIFO, written in place
   std::string problem_;
+  std::string reason_;
 };
 
 }  // namespace shell
