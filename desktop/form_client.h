@@ -34,18 +34,11 @@ class FormClient : public QWidget {
 };
 
 // A canvas that only watches for clears: each lifts the client's veil.
-class PreviousDrawingWatch : public platform::Canvas {
+class PreviousDrawingWatch : public platform::NullCanvas {
  public:
   explicit PreviousDrawingWatch(FormClient& client) : client_(client) {}
 
   void clear() override { client_.markDrawingAsPrevious(false); }
-  void setPenColor(platform::Rgb) override {}
-  void setFontSize(int) override {}
-  void setFontColor(platform::Rgb) override {}
-  void moveTo(int, int) override {}
-  void lineTo(int, int) override {}
-  void textOut(int, int, std::string_view) override {}
-  void ellipse(int, int, int, int) override {}
 
  private:
   FormClient& client_;

@@ -35,6 +35,20 @@ class Canvas {
   virtual void ellipse(int x1, int y1, int x2, int y2) = 0;
 };
 
+// Takes every call and draws nothing: a canvas for work that must not draw,
+// and a base for canvases that watch only some calls.
+class NullCanvas : public Canvas {
+ public:
+  void clear() override {}
+  void setPenColor(Rgb) override {}
+  void setFontSize(int) override {}
+  void setFontColor(Rgb) override {}
+  void moveTo(int, int) override {}
+  void lineTo(int, int) override {}
+  void textOut(int, int, std::string_view) override {}
+  void ellipse(int, int, int, int) override {}
+};
+
 // Forwards every call to each of its canvases in turn.
 class FanOutCanvas : public Canvas {
  public:

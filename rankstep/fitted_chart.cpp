@@ -27,17 +27,7 @@ struct Box {
 
 // Discards every operation: the tests of a fitted run draw no line of
 // their own.
-class DiscardingCanvas : public platform::Canvas {
- public:
-  void clear() override {}
-  void setPenColor(platform::Rgb) override {}
-  void setFontSize(int) override {}
-  void setFontColor(platform::Rgb) override {}
-  void moveTo(int, int) override {}
-  void lineTo(int, int) override {}
-  void textOut(int, int, std::string_view) override {}
-  void ellipse(int, int, int, int) override {}
-};
+using DiscardingCanvas = platform::NullCanvas;
 
 // The text cut at blanks into lines no wider than `width`; a single word
 // wider than that stands on a line of its own.
