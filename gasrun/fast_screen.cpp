@@ -1,0 +1,187 @@
+#include "gasrun/fast_screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gasrun::screen {
+
+namespace {
+
+// Four doubles at a time (one AVX2 register, two SSE2 registers), loaded
+// and stored without alignment requirements.
+typedef double Lanes __attribute__((vector_size(32), aligned(8)));
+typedef std::int64_t Mask __attribute__((vector_size(32), aligned(8)));
+// Lanes{} + v is a vector with every lane v (GCC broadcasts a scalar operand).
+constexpr std::size_t kLanes = 4;
+
+bool anyLane(const Mask& m) {
+  return ((m[0] | m[1]) | (m[2] | m[3])) != 0;
+}
+
+const Lanes& lanesAt(const double* p) {
+  return *reinterpret_cast<const Lanes*>(p);
+}
+Lanes& lanesAt(double* p) {
+  return *reinterpret_cast<Lanes*>(p);
+}
+
+void appendHits(const Mask& hit, std::size_t j, std::int32_t first,
+                std::vector<std::int32_t>& out) {
+  for (std::size_t k = 0; k < kLanes; ++k)
+    if (hit[k]) out.push_back(first + static_cast<std::int32_t>(j + k));
+}
+
+}  // namespace
+
+__attribute__((target_clones("avx2", "default"))) Largest advanceCopies(std::size_t n, double* xd,
+                                                                        double* yd, double* td,
+                                                                        const double* vxd,
+                                                                        const double* vyd,
+                                                                        double dt) {
+  const Lanes step = Lanes{} + dt, far = Lanes{} + kFar;
+  Lanes largest = Lanes{}, farthest = Lanes{};
+  std::size_t j = 0;
+  for (; j + kLanes <= n; j += kLanes) {
+    Lanes& x = lanesAt(xd + j);
+    Lanes& y = lanesAt(yd + j);
+    Lanes& t = lanesAt(td + j);
+    x = x + lanesAt(vxd + j) * step;
+    y = y + lanesAt(vyd + j) * step;
+    t = t - step;
+    const Lanes magnitude = t < 0 ? -t : t;
+    largest = (magnitude < far) & (magnitude > largest) ? magnitude : largest;
+    const Lanes ax = x < 0 ? -x : x, ay = y < 0 ? -y : y;
+    farthest = ax > farthest ? ax : farthest;
+    farthest = ay > farthest ? ay : farthest;
+  }
+  Largest result{0, 0};
+  for (std::size_t k = 0; k < kLanes; ++k) {
+    result.eventTime = std::max(result.eventTime, largest[k]);
+    result.position = std::max(result.position, farthest[k]);
+  }
+  for (; j < n; ++j) {
+    xd[j] = xd[j] + vxd[j] * dt;
+    yd[j] = yd[j] + vyd[j] * dt;
+    td[j] = td[j] - dt;
+    const double magnitude = std::fabs(td[j]);
+    if (magnitude < kFar && magnitude > result.eventTime) result.eventTime = magnitude;
+    result.position = std::max({result.position, std::fabs(xd[j]), std::fabs(yd[j])});
+  }
+  return result;
+}
+
+__attribute__((target_clones("avx2", "default"))) double smallestOf(std::size_t n,
+                                                                    const double* v) {
+  Lanes smallest = Lanes{} + v[0];
+  std::size_t j = 0;
+  for (; j + kLanes <= n; j += kLanes) {
+    const Lanes& values = lanesAt(v + j);
+    smallest = values < smallest ? values : smallest;
+  }
+  double result = smallest[0];
+  for (std::size_t k = 1; k < kLanes; ++k) result = std::min(result, smallest[k]);
+  for (; j < n; ++j) result = v[j] < result ? v[j] : result;
+  return result;
+}
+
+__attribute__((target_clones("avx2", "default"))) void collectAtMost(
+    std::size_t n, const double* v, double limit, std::int32_t first,
+    std::vector<std::int32_t>& out) {
+  const Lanes bound = Lanes{} + limit;
+  std::size_t j = 0;
+  for (; j + kLanes <= n; j += kLanes) {
+    const Mask hit = lanesAt(v + j) <= bound;
+    if (anyLane(hit)) appendHits(hit, j, first, out);
+  }
+  for (; j < n; ++j)
+    if (v[j] <= limit) out.push_back(first + static_cast<std::int32_t>(j));
+}
+
+// The error argument of the pair screen.
+//
+// For the pair (j, i) the exact computation takes, in extended precision
+// from the exact current values, B = dx dvx + dy dvy, D, V and S, and yields
+// "no event" when B >= 0 or disc = B^2 - (D - S^2) V <= 0. In real
+// arithmetic on the same inputs, disc* = S^2 V* - C*^2 with the cross
+// product C* = dx dvy - dy dvx (Lagrange's identity D V = B^2 + C^2). The
+// screen computes B and S^2 V - C^2 in double from the double copies and
+// certifies "no event" when B_d >= MB or disc_d <= -Md, with margins that
+// bound the double error plus the extended error.
+//
+// Inputs: every position component is within X of 0 and every velocity
+// component within W. The double positions differ from the exact ones by at
+// most ex (drift of the eager advance: per step one rounding of the sum and
+// of the product with the rounded dt, at most 4u (X (n + 2) + W T) over n
+// steps with total |dt| T); velocities by u W. So each double difference
+// dx_d, dy_d is within hx = 2 ex + 3u X of the exact difference, each
+// dvx_d, dvy_d within hv = 5u W. With a = 4X >= |dx| + |dy| and
+// w = 4W >= |dvx| + |dvy| (so |B|, |C| <= a w, D <= a^2, V <= w^2):
+//   |B_d - B*| <= hx w + a hv + 3u a w (+ second order),
+//   |B_e - B*| <= 4 ue a w, ue = 2^-64 the extended unit roundoff,
+// so MB = 2 (hx w + a hv) + 8u a w bounds both, and B_d >= MB gives B_e >= 0.
+//   |C_d - C*| <= hx w + a hv + 3u a w =: c,
+//   |disc_d - disc*| <= 2 a w c + c^2 + S^2 (2 w hv + 2 hv^2) + 7u (a^2 + S^2) w^2,
+//   |disc_e - disc*| <= 20 ue (a^2 + S^2) w^2,
+// so Md = 8 a w (hx w + a hv) + 32u (a^2 + S^2) w^2 bounds both with a factor
+// two to spare, and disc_d <= -Md gives disc_e <= 0.
+//
+// A verdict relied on later, while both particles keep their velocities,
+// must also survive the exact positions leaving their straight lines by up
+// to dev (rounding of the step-by-step advance), with a = 4 X taken for the
+// span the positions reach meanwhile: B and C change by at most 2 dev w,
+// disc by at most 4 a w^2 dev, which the terms 4 w dev and 8 a w^2 dev cover.
+std::optional<PairMargins> pairMargins(const ScreenBounds& bounds) {
+  const double X = bounds.position, W = bounds.speed;
+  if (!(W >= kScreenSpeedMin && W <= kScreenSpeedMax && bounds.span <= kScreenPositionMax))
+    return std::nullopt;
+  const double ex = 4 * kU * (X * (bounds.steps + 2) + W * bounds.windowTime);
+  const double hx = 2 * ex + 3 * kU * X;
+  const double hv = 5 * kU * W;
+  const double a = 4 * std::max(X, bounds.span), w = 4 * W;
+  const double sMax = 2 * bounds.radiusMax * (1 + 4 * kU);
+  const double dev = bounds.deviation;
+  PairMargins margins;
+  margins.sumSquared = sMax * sMax;
+  margins.b = 2 * (hx * w + a * hv) + 8 * kU * a * w + 4 * w * dev;
+  margins.disc =
+      8 * a * w * (hx * w + a * hv) + 32 * kU * (a * a + sMax * sMax) * w * w + 8 * a * w * w * dev;
+  return margins;
+}
+
+__attribute__((target_clones("avx2", "default"))) void screenPairs(
+    std::size_t n, const double* xd, const double* yd, const double* vxd, const double* vyd,
+    ScreenedParticle i, const PairMargins& margins, std::int32_t first,
+    std::vector<std::int32_t>& out) {
+  const Lanes xi = Lanes{} + i.x, yi = Lanes{} + i.y, vxi = Lanes{} + i.vx, vyi = Lanes{} + i.vy;
+  const Lanes mb = Lanes{} + margins.b, md = Lanes{} + -margins.disc,
+              s2 = Lanes{} + margins.sumSquared;
+  std::size_t j = 0;
+  for (; j + kLanes <= n; j += kLanes) {
+    const Lanes dx = xi - lanesAt(xd + j);
+    const Lanes dy = yi - lanesAt(yd + j);
+    const Lanes dvx = vxi - lanesAt(vxd + j);
+    const Lanes dvy = vyi - lanesAt(vyd + j);
+    const Lanes B = dx * dvx + dy * dvy;
+    const Lanes C = dx * dvy - dy * dvx;
+    const Lanes V = dvx * dvx + dvy * dvy;
+    const Lanes disc = s2 * V - C * C;
+    const Mask hit = (B < mb) & (disc > md);
+    if (anyLane(hit)) appendHits(hit, j, first, out);
+  }
+  for (; j < n; ++j) {
+    const double dx = i.x - xd[j], dy = i.y - yd[j];
+    const double dvx = i.vx - vxd[j], dvy = i.vy - vyd[j];
+    const double B = dx * dvx + dy * dvy;
+    const double C = dx * dvy - dy * dvx;
+    const double V = dvx * dvx + dvy * dvy;
+    if (B < margins.b && margins.sumSquared * V - C * C > -margins.disc)
+      out.push_back(first + static_cast<std::int32_t>(j));
+  }
+}
+
+// Per step one rounding of the difference and of dt, relative u each.
+double eventTimeDrift(double eventTimeMax, double steps, double windowTime) {
+  return 4 * kU * (eventTimeMax * (steps + 2) + windowTime);
+}
+
+}  // namespace gasrun::screen
