@@ -210,11 +210,10 @@ void FastEngine::advanceAll(long double dt) {
   window_.push_back(dt);
   const double dtd = static_cast<double>(dt);
   windowTime_ += std::fabs(dtd);
-  const screen::Largest largest = screen::advanceCopies(
+  const double farthest = screen::advanceCopies(
       static_cast<std::size_t>(particleCount), xd_.particlesData(), yd_.particlesData(),
       eventTimeD_.particlesData(), vxd_.particlesData(), vyd_.particlesData(), dtd);
-  eventTimeMax_ = std::max(eventTimeMax_, largest.eventTime);
-  positionMaxEver_ = std::max(positionMaxEver_, largest.position);
+  positionMaxEver_ = std::max(positionMaxEver_, farthest);
   distance_ += std::fabs(dtd) * speedMax_;
   // Going back in time undoes the growth of B that the course lists rely on:
   // every list built before this step is stale from now on.
@@ -400,15 +399,17 @@ void FastEngine::repredictPair(Index a, Index b) {
 // those are brought up to date and compared exactly, keeping the lowest
 // index on equal times.
 FastEngine::Index FastEngine::earliestParticle() {
-  const std::size_t count = static_cast<std::size_t>(particleCount);
-  const double smallest = screen::smallestOf(count, eventTimeD_.particlesData());
-  const double drift =
-      screen::eventTimeDrift(eventTimeMax_, static_cast<double>(step_ - windowStart_), windowTime_);
-  const double limit = smallest + 2 * drift;
+  const double margin =
+      2 * screen::eventTimeDrift(eventTimeBound(), static_cast<double>(step_ - windowStart_),
+                                 windowTime_);
   candidates_.clear();
+  const double smallest = screen::collectNearSmallest(
+      static_cast<std::size_t>(particleCount), eventTimeD_.particlesData(), margin, 1, candidates_);
+  const double limit = smallest + margin;
   if (smallest < kFar && limit < kFar) {
-    screen::collectAtMost(count, eventTimeD_.particlesData(), limit, 1, candidates_);
+    std::erase_if(candidates_, [&](Index j) { return !(eventTimeD_[j] <= limit); });
   } else {
+    candidates_.clear();
     for (Index j = 1; j <= particleCount; ++j) candidates_.push_back(j);
   }
   long double best = noEvent;
@@ -421,6 +422,10 @@ FastEngine::Index FastEngine::earliestParticle() {
     }
   }
   return e;
+}
+
+double FastEngine::eventTimeBound() const {
+  return eventTimeMax_ + windowTime_ * kWindowSumSlack;
 }
 
 tEventEntry FastEngine::eventStep() {
@@ -494,7 +499,7 @@ void FastEngine::checkInvariants(Index firstCourse, Index courseSample) const {
   const double steps = static_cast<double>(step_ - windowStart_);
   const double X = (positionMax_ + speedMax_ * windowTime_ * kWindowSumSlack) * (1 + 8 * kU);
   const double positionDrift = 4 * kU * (X * (steps + 2) + speedMax_ * windowTime_);
-  const double timeDrift = screen::eventTimeDrift(eventTimeMax_, steps, windowTime_);
+  const double timeDrift = screen::eventTimeDrift(eventTimeBound(), steps, windowTime_);
   std::vector<tParticle> now(static_cast<std::size_t>(particleCount) + 1);
   for (Index j = 1; j <= particleCount; ++j) {
     const tParticle& q = now[static_cast<std::size_t>(j)] = replayed(j);

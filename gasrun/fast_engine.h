@@ -90,6 +90,9 @@ class FastEngine : public GasEngine {
   Index nextNaming(Index after, Index a, Index b) const;
   void setVelocity(Index j, long double vx, long double vy);
   Index earliestParticle();
+  // Bounds every |event time| below kFar, exact or copy, in the window: the
+  // copies move by at most the window's total |dt| from where they were set.
+  double eventTimeBound() const;
 
   // The exact state of particle i now, without bringing it up to date.
   tParticle replayed(Index i) const;
@@ -120,9 +123,10 @@ class FastEngine : public GasEngine {
   std::int64_t windowStart_ = 0;
   std::vector<long double> window_;  // window_[s - windowStart_ - 1]: the time step of step s
   double windowTime_ = 0;            // sum of |dt| over the window
-  double eventTimeMax_ = 0;          // largest |eventTime| seen in the window (below kFar)
-  double speedMax_ = 0;              // largest |velocity component| so far
-  double positionMax_ = 0;           // largest |position component| at the window's start
+  // Largest |eventTime| below kFar held at the window's start or set since.
+  double eventTimeMax_ = 0;
+  double speedMax_ = 0;     // largest |velocity component| so far
+  double positionMax_ = 0;  // largest |position component| at the window's start
 
   double radiusMax_ = 0;        // largest radius
   double distance_ = 0;         // sum over steps of |dt| times the largest speed

@@ -33,13 +33,13 @@ void appendHits(const Mask& hit, std::size_t j, std::int32_t first,
 
 }  // namespace
 
-__attribute__((target_clones("avx2", "default"))) Largest advanceCopies(std::size_t n, double* xd,
-                                                                        double* yd, double* td,
-                                                                        const double* vxd,
-                                                                        const double* vyd,
-                                                                        double dt) {
-  const Lanes step = Lanes{} + dt, far = Lanes{} + kFar;
-  Lanes largest = Lanes{}, farthest = Lanes{};
+__attribute__((target_clones("avx2", "default"))) double advanceCopies(std::size_t n, double* xd,
+                                                                       double* yd, double* td,
+                                                                       const double* vxd,
+                                                                       const double* vyd,
+                                                                       double dt) {
+  const Lanes step = Lanes{} + dt;
+  Lanes farthest = Lanes{};
   std::size_t j = 0;
   for (; j + kLanes <= n; j += kLanes) {
     Lanes& x = lanesAt(xd + j);
@@ -48,53 +48,51 @@ __attribute__((target_clones("avx2", "default"))) Largest advanceCopies(std::siz
     x = x + lanesAt(vxd + j) * step;
     y = y + lanesAt(vyd + j) * step;
     t = t - step;
-    const Lanes magnitude = t < 0 ? -t : t;
-    largest = (magnitude < far) & (magnitude > largest) ? magnitude : largest;
     const Lanes ax = x < 0 ? -x : x, ay = y < 0 ? -y : y;
     farthest = ax > farthest ? ax : farthest;
     farthest = ay > farthest ? ay : farthest;
   }
-  Largest result{0, 0};
-  for (std::size_t k = 0; k < kLanes; ++k) {
-    result.eventTime = std::max(result.eventTime, largest[k]);
-    result.position = std::max(result.position, farthest[k]);
-  }
+  double result = 0;
+  for (std::size_t k = 0; k < kLanes; ++k) result = std::max(result, farthest[k]);
   for (; j < n; ++j) {
     xd[j] = xd[j] + vxd[j] * dt;
     yd[j] = yd[j] + vyd[j] * dt;
     td[j] = td[j] - dt;
-    const double magnitude = std::fabs(td[j]);
-    if (magnitude < kFar && magnitude > result.eventTime) result.eventTime = magnitude;
-    result.position = std::max({result.position, std::fabs(xd[j]), std::fabs(yd[j])});
+    result = std::max({result, std::fabs(xd[j]), std::fabs(yd[j])});
   }
   return result;
 }
 
-__attribute__((target_clones("avx2", "default"))) double smallestOf(std::size_t n,
-                                                                    const double* v) {
-  Lanes smallest = Lanes{} + v[0];
+// A block with no value at most the running smallest plus the margin cannot
+// lower the smallest, so only blocks with a hit need a closer look.
+__attribute__((target_clones("avx2", "default"))) double collectNearSmallest(
+    std::size_t n, const double* v, double margin, std::int32_t first,
+    std::vector<std::int32_t>& out) {
+  double smallest = v[0];
+  double limit = smallest + margin;
   std::size_t j = 0;
   for (; j + kLanes <= n; j += kLanes) {
     const Lanes& values = lanesAt(v + j);
-    smallest = values < smallest ? values : smallest;
+    const Mask hit = values <= (Lanes{} + limit);
+    if (!anyLane(hit)) continue;
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      if (!hit[k]) continue;
+      out.push_back(first + static_cast<std::int32_t>(j + k));
+      if (values[k] < smallest) {
+        smallest = values[k];
+        limit = smallest + margin;
+      }
+    }
   }
-  double result = smallest[0];
-  for (std::size_t k = 1; k < kLanes; ++k) result = std::min(result, smallest[k]);
-  for (; j < n; ++j) result = v[j] < result ? v[j] : result;
-  return result;
-}
-
-__attribute__((target_clones("avx2", "default"))) void collectAtMost(
-    std::size_t n, const double* v, double limit, std::int32_t first,
-    std::vector<std::int32_t>& out) {
-  const Lanes bound = Lanes{} + limit;
-  std::size_t j = 0;
-  for (; j + kLanes <= n; j += kLanes) {
-    const Mask hit = lanesAt(v + j) <= bound;
-    if (anyLane(hit)) appendHits(hit, j, first, out);
+  for (; j < n; ++j) {
+    if (!(v[j] <= limit)) continue;
+    out.push_back(first + static_cast<std::int32_t>(j));
+    if (v[j] < smallest) {
+      smallest = v[j];
+      limit = smallest + margin;
+    }
   }
-  for (; j < n; ++j)
-    if (v[j] <= limit) out.push_back(first + static_cast<std::int32_t>(j));
+  return smallest;
 }
 
 // The error argument of the pair screen.

@@ -26,22 +26,16 @@ inline constexpr double kScreenSpeedMin = 1e-60;
 inline constexpr double kScreenSpeedMax = 1e60;
 inline constexpr double kScreenPositionMax = 1e30;
 
-// The largest |event time| below kFar and the largest |position component|
-// of the double copies after an advance.
-struct Largest {
-  double eventTime, position;
-};
+// x += vx dt, y += vy dt, t -= dt for the n copies; returns the largest
+// |position component| after the advance.
+double advanceCopies(std::size_t n, double* xd, double* yd, double* td, const double* vxd,
+                     const double* vyd, double dt);
 
-// x += vx dt, y += vy dt, t -= dt for the n copies.
-Largest advanceCopies(std::size_t n, double* xd, double* yd, double* td, const double* vxd,
-                      const double* vyd, double dt);
-
-// The smallest of v[0..n).
-double smallestOf(std::size_t n, const double* v);
-
-// Appends first + j for every j whose v[j] is at most the limit.
-void collectAtMost(std::size_t n, const double* v, double limit, std::int32_t first,
-                   std::vector<std::int32_t>& out);
+// In one pass: returns the smallest of v[0..n), and appends first + j for
+// every j whose v[j] is at most that smallest plus the margin, and possibly
+// some more (those within the margin of a smaller value seen before them).
+double collectNearSmallest(std::size_t n, const double* v, double margin, std::int32_t first,
+                           std::vector<std::int32_t>& out);
 
 struct ScreenedParticle {
   double x, y, vx, vy;
@@ -80,7 +74,8 @@ void screenPairs(std::size_t n, const double* xd, const double* yd, const double
                  std::int32_t first, std::vector<std::int32_t>& out);
 
 // How far a double copy of an event time, advanced step by step, can be from
-// the exact one: eventTimeMax the largest |event time|, n and T as above.
+// the exact one: eventTimeMax bounds every |event time|, exact or copy, n and
+// T as above.
 double eventTimeDrift(double eventTimeMax, double steps, double windowTime);
 
 }  // namespace gasrun::screen
