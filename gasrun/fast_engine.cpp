@@ -284,15 +284,24 @@ long double FastEngine::pairTime(Index a, Index b) {
 // rule out when its velocity last changed; a particle whose velocity changes
 // is screened against all others and enters their lists where needed. A
 // prediction then computes only its list.
-bool FastEngine::screenPairsWith(Index i, bool forCourseList) {
+screen::ScreenBounds FastEngine::presentBounds() const {
   screen::ScreenBounds bounds;
   bounds.position = (positionMax_ + speedMax_ * windowTime_ * kWindowSumSlack) * (1 + 8 * kU);
-  bounds.span = forCourseList ? std::max(bounds.position, kCapPosition) : bounds.position;
+  bounds.span = bounds.position;
   bounds.speed = speedMax_;
   bounds.steps = static_cast<double>(step_ - windowStart_);
   bounds.windowTime = windowTime_;
   bounds.radiusMax = radiusMax_;
-  bounds.deviation = forCourseList ? kDeviation : 0;
+  bounds.deviation = 0;
+  return bounds;
+}
+
+bool FastEngine::screenPairsWith(Index i, bool forCourseList) {
+  screen::ScreenBounds bounds = presentBounds();
+  if (forCourseList) {
+    bounds.span = std::max(bounds.position, kCapPosition);
+    bounds.deviation = kDeviation;
+  }
   const std::optional<screen::PairMargins> margins = screen::pairMargins(bounds);
   if (!margins) return false;
   candidates_.clear();
@@ -365,8 +374,21 @@ void FastEngine::predictEvent(Index i) {
     candidates_.clear();
     for (Index j = 1; j <= particleCount; ++j) candidates_.push_back(j);
   }
+  // The candidates in the order of a lower bound on their times: once the
+  // bound exceeds the best time so far, no later candidate can beat it or
+  // tie with it, and none of them needs its exact state.
+  const std::optional<screen::TimeBoundSlack> slack = screen::timeBoundSlack(presentBounds());
+  const screen::ScreenedParticle own{xd_[i], yd_[i], vxd_[i], vyd_[i]};
+  ordered_.clear();
   for (const Index j : *candidates) {
     if (j == i || !active_[j]) continue;
+    const double bound =
+        slack ? screen::pairTimeLowerBound(*slack, own, {xd_[j], yd_[j], vxd_[j], vyd_[j]}) : 0;
+    ordered_.push_back({bound, j});
+  }
+  std::sort(ordered_.begin(), ordered_.end());
+  for (const auto& [bound, j] : ordered_) {
+    if (slack && static_cast<long double>(bound) > best) break;
     ++exactPairs_;
     const long double t = pairTime(j, i);
     if (t < best || (t == best && bestIndex != 0 && j < bestIndex)) {

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "gasrun/fast_screen.h"
@@ -101,6 +102,8 @@ class FastEngine : public GasEngine {
   // rule out; false when the screen cannot be used (magnitudes outside its
   // proven range), and every pair must be computed.
   bool screenPairsWith(Index i, bool forCourseList);
+  // The bounds of the screen for a verdict about the present.
+  screen::ScreenBounds presentBounds() const;
 
   // The course lists: for each particle the partners its pair screen could
   // not rule out when its velocity, or theirs, last changed.
@@ -143,6 +146,7 @@ class FastEngine : public GasEngine {
   std::unique_ptr<ReferenceEngine> fallback_;
 
   std::vector<Index> candidates_;
+  std::vector<std::pair<double, Index>> ordered_;  // candidates with their time bounds
   std::int64_t exactPairs_ = 0;
   std::int64_t screenedPairs_ = 0;
 };

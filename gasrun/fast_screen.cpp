@@ -1,6 +1,7 @@
 #include "gasrun/fast_screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace gasrun::screen {
@@ -33,27 +34,29 @@ void appendHits(const Mask& hit, std::size_t j, std::int32_t first,
 
 }  // namespace
 
-__attribute__((target_clones("avx2", "default"))) double advanceCopies(std::size_t n, double* xd,
-                                                                       double* yd, double* td,
-                                                                       const double* vxd,
-                                                                       const double* vyd,
-                                                                       double dt) {
+// The arrays never overlap; loading and storing through locals lets the
+// compiler keep each block in registers.
+__attribute__((target_clones("avx2", "default"))) double advanceCopies(
+    std::size_t n, double* __restrict xd, double* __restrict yd, double* __restrict td,
+    const double* __restrict vxd, const double* __restrict vyd, double dt) {
   const Lanes step = Lanes{} + dt;
-  Lanes farthest = Lanes{};
+  const Mask magnitudeBits = Mask{} + 0x7fffffffffffffff;
+  Mask farthest = Mask{};  // |x| of non-negative doubles orders like their bits
   std::size_t j = 0;
   for (; j + kLanes <= n; j += kLanes) {
-    Lanes& x = lanesAt(xd + j);
-    Lanes& y = lanesAt(yd + j);
-    Lanes& t = lanesAt(td + j);
-    x = x + lanesAt(vxd + j) * step;
-    y = y + lanesAt(vyd + j) * step;
-    t = t - step;
-    const Lanes ax = x < 0 ? -x : x, ay = y < 0 ? -y : y;
+    const Lanes x = lanesAt(xd + j) + lanesAt(vxd + j) * step;
+    const Lanes y = lanesAt(yd + j) + lanesAt(vyd + j) * step;
+    lanesAt(xd + j) = x;
+    lanesAt(yd + j) = y;
+    lanesAt(td + j) = lanesAt(td + j) - step;
+    const Mask ax = __builtin_bit_cast(Mask, x) & magnitudeBits;
+    const Mask ay = __builtin_bit_cast(Mask, y) & magnitudeBits;
     farthest = ax > farthest ? ax : farthest;
     farthest = ay > farthest ? ay : farthest;
   }
   double result = 0;
-  for (std::size_t k = 0; k < kLanes; ++k) result = std::max(result, farthest[k]);
+  for (std::size_t k = 0; k < kLanes; ++k)
+    result = std::max(result, std::bit_cast<double>(farthest[k]));
   for (; j < n; ++j) {
     xd[j] = xd[j] + vxd[j] * dt;
     yd[j] = yd[j] + vyd[j] * dt;
@@ -175,6 +178,48 @@ __attribute__((target_clones("avx2", "default"))) void screenPairs(
     if (B < margins.b && margins.sumSquared * V - C * C > -margins.disc)
       out.push_back(first + static_cast<std::int32_t>(j));
   }
+}
+
+// The lower bound of a pair time.
+//
+// Let d and dv be the differences the exact computation starts from, P =
+// |d| |dv| (so |B|, |C| <= P and P^2 = D V). In real arithmetic the disks
+// touch no earlier than (|d| - S) / |dv|, since their distance shrinks at
+// most at the rate |dv|. The extended computation of B, D, V, S^2 and disc
+// errs by at most 3 ue P in B and 17 ue (D + S^2) V in disc, so its square
+// root errs by at most 1.5 ue P + sqrt(17 ue (D + S^2)) |dv|, about
+// 1e-9 sqrt(D + S^2) |dv|, and its time by that over V plus a relative
+// 4.2 ue. A disc that is negative in real arithmetic and positive in
+// extended leaves the closest approach within the same 1e-9 sqrt(D + S^2)
+// of S, and the time computed is then about the time of closest approach,
+// which is no earlier than (|d| - closest distance) / |dv| while B <= 0.
+// With sqrt(D + S^2) <= |d| + S, every exact time is at least
+//   (|d| (1 - 2e-9 - 5 ue) - S (1 + 2e-9)) / |dv| (1 - 4.2 ue).
+// From the copies, |d| >= dist_d (1 - 2u) - 1.5 (hx + ue a) and |dv| <=
+// speed_d (1 + 2u) + 1.5 (hv + ue w). The bound below takes 5e-9 for 2e-9
+// and a relative 1e-14 for the roundings of its own evaluation (some 20 u),
+// both far above what they cover.
+std::optional<TimeBoundSlack> timeBoundSlack(const ScreenBounds& bounds) {
+  const double X = bounds.position, W = bounds.speed;
+  if (!(W >= kScreenSpeedMin && W <= kScreenSpeedMax && bounds.span <= kScreenPositionMax))
+    return std::nullopt;
+  const double ex = 4 * kU * (X * (bounds.steps + 2) + W * bounds.windowTime);
+  const double hx = 2 * ex + 3 * kU * X;
+  const double hv = 5 * kU * W;
+  const double a = 4 * X, w = 4 * W;
+  const double sMax = 2 * bounds.radiusMax * (1 + 4 * kU);
+  return TimeBoundSlack{(1.5 * (hx + kUe * a) + sMax) * (1 + 5e-9), 1.5 * (hv + kUe * w)};
+}
+
+double pairTimeLowerBound(const TimeBoundSlack& slack, const ScreenedParticle& i,
+                          const ScreenedParticle& j) {
+  const double dx = i.x - j.x, dy = i.y - j.y;
+  const double dvx = i.vx - j.vx, dvy = i.vy - j.vy;
+  const double distance = std::sqrt(dx * dx + dy * dy);
+  const double speed = std::sqrt(dvx * dvx + dvy * dvy);
+  const double gap = distance * (1 - 5e-9) - slack.distance;
+  if (!(gap > 0)) return gap;  // no bound worth having; negative, never above a time
+  return gap / (speed * (1 + 2 * kU) + slack.speed) * (1 - 1e-14);
 }
 
 // Per step one rounding of the difference and of dt, relative u each.

@@ -73,6 +73,19 @@ void screenPairs(std::size_t n, const double* xd, const double* yd, const double
                  const double* vyd, ScreenedParticle i, const PairMargins& margins,
                  std::int32_t first, std::vector<std::int32_t>& out);
 
+// What a lower bound on a pair's exact time must give away, for the bounds
+// of the present (deviation 0).
+struct TimeBoundSlack {
+  double distance;  // subtracted from the copies' distance of centres
+  double speed;     // added to the copies' relative speed
+};
+std::optional<TimeBoundSlack> timeBoundSlack(const ScreenBounds& bounds);
+
+// A lower bound on the exact pair time of i and j, computed from the double
+// copies: the exact computation gives noEvent or a time at least this.
+double pairTimeLowerBound(const TimeBoundSlack& slack, const ScreenedParticle& i,
+                          const ScreenedParticle& j);
+
 // How far a double copy of an event time, advanced step by step, can be from
 // the exact one: eventTimeMax bounds every |event time|, exact or copy, n and
 // T as above.
