@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace gasrun::screen {
 
@@ -218,7 +219,8 @@ double pairTimeLowerBound(const TimeBoundSlack& slack, const ScreenedParticle& i
   const double distance = std::sqrt(dx * dx + dy * dy);
   const double speed = std::sqrt(dvx * dvx + dvy * dvy);
   const double gap = distance * (1 - 5e-9) - slack.distance;
-  if (!(gap > 0)) return gap;  // no bound worth having; negative, never above a time
+  // Disks in contact or overlapping may have any time, a negative one too.
+  if (!(gap > 0)) return -std::numeric_limits<double>::infinity();
   return gap / (speed * (1 + 2 * kU) + slack.speed) * (1 - 1e-14);
 }
 

@@ -136,5 +136,60 @@ TEST(PairScreen, RulesOutPairsThatClearlyMiss) {
   EXPECT_EQ(tally.ruledOut, 7000);
 }
 
+// The lower bound on a pair's time that lets a prediction skip exact
+// computations: never above the exact time, on pairs near contact (where
+// the exact formula cancels most), grazing pairs, and pairs far apart.
+TEST(PairTimeLowerBound, NeverExceedsTheExactTime) {
+  const long double r = diskRadius(), S = 2 * r;
+  Draws draw;
+  int events = 0, useful = 0;
+  for (int n = 0; n < 200000; ++n) {
+    const Disk a{draw.next() * 0.7L, draw.next() * 0.7L, draw.next() * 800, draw.next() * 800};
+    const long double phi = (draw.next() + 1) * pi;
+    const long double speed = std::pow(10.0L, 1 + 2 * (draw.next() + 1));
+    long double eps = 0, lambda = 0;
+    switch (n % 3) {
+      case 0:  // near contact: a relative distance of 1e-16 to 1e-4 before it
+        eps = draw.next() * 0.9L;
+        lambda = S * std::pow(10.0L, -16 + 12 * (draw.next() + 1) / 2);
+        break;
+      case 1:  // grazing
+        eps = draw.next() * std::pow(10.0L, -6 - 13 * (draw.next() + 1) / 2);
+        lambda = (draw.next() + 1) * 0.5L;
+        break;
+      default:  // anywhere in the container, on a collision course
+        eps = draw.next() * 0.99L;
+        lambda = (draw.next() + 1) * 0.7L;
+    }
+    const Disk b = grazing(a, S, phi, speed, lambda, eps);
+    const long double exact = pairTimeOf(b.x, b.y, b.vx, b.vy, r, a.x, a.y, a.vx, a.vy, r);
+    if (exact == noEvent) continue;
+    ++events;
+    screen::ScreenBounds bounds{};
+    const double X =
+        std::max({std::fabs(static_cast<double>(a.x)), std::fabs(static_cast<double>(a.y)),
+                  std::fabs(static_cast<double>(b.x)), std::fabs(static_cast<double>(b.y))});
+    const double W =
+        std::max({std::fabs(static_cast<double>(a.vx)), std::fabs(static_cast<double>(a.vy)),
+                  std::fabs(static_cast<double>(b.vx)), std::fabs(static_cast<double>(b.vy))});
+    bounds.position = bounds.span = X * (1 + 8 * screen::kU);
+    bounds.speed = W * (1 + 4 * screen::kU);
+    bounds.radiusMax = static_cast<double>(r);
+    const auto slack = screen::timeBoundSlack(bounds);
+    ASSERT_TRUE(slack.has_value());
+    const auto copy = [](const Disk& d) {
+      return screen::ScreenedParticle{static_cast<double>(d.x), static_cast<double>(d.y),
+                                      static_cast<double>(d.vx), static_cast<double>(d.vy)};
+    };
+    const double bound = screen::pairTimeLowerBound(*slack, copy(a), copy(b));
+    ASSERT_LE(static_cast<long double>(bound), exact)
+        << "case " << n % 3 << ": lambda " << static_cast<double>(lambda) << ", eps "
+        << static_cast<double>(eps) << ", speed " << static_cast<double>(speed);
+    useful += bound > 0.5 * static_cast<double>(exact);
+  }
+  EXPECT_GT(events, 80000);
+  EXPECT_GT(useful, events / 2);  // far-off pairs get a bound close to their time
+}
+
 }  // namespace
 }  // namespace gasrun
