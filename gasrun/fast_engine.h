@@ -17,7 +17,10 @@
 // pair yields "no event" in the reference and cannot change the prediction.
 // Since that verdict holds until one of the two particles changes its
 // velocity, each particle keeps the list of pairs that passed, and only a
-// velocity change costs a full screen.
+// velocity change costs a full screen. A prediction takes its candidates in
+// the order of a proven lower bound on their times and stops computing once
+// the bound exceeds the best time found, so that most candidates are never
+// brought up to date for it.
 #pragma once
 
 #include <cstdint>
