@@ -197,9 +197,14 @@ __attribute__((target_clones("avx2", "default"))) void screenPairs(
 // With sqrt(D + S^2) <= |d| + S, every exact time is at least
 //   (|d| (1 - 2e-9 - 5 ue) - S (1 + 2e-9)) / |dv| (1 - 4.2 ue).
 // From the copies, |d| >= dist_d (1 - 2u) - 1.5 (hx + ue a) and |dv| <=
-// speed_d (1 + 2u) + 1.5 (hv + ue w). The bound below takes 5e-9 for 2e-9
-// and a relative 1e-14 for the roundings of its own evaluation (some 20 u),
-// both far above what they cover.
+// speed_d (1 + 2u) + 1.5 (hv + ue w). The bound below takes kRootSlack for
+// 2e-9 and kEvaluationSlack for the roundings of its own evaluation (some
+// 20 u), both far above what they cover.
+namespace {
+constexpr double kRootSlack = 5e-9;
+constexpr double kEvaluationSlack = 1e-14;
+}  // namespace
+
 std::optional<TimeBoundSlack> timeBoundSlack(const ScreenBounds& bounds) {
   const double X = bounds.position, W = bounds.speed;
   if (!(W >= kScreenSpeedMin && W <= kScreenSpeedMax && bounds.span <= kScreenPositionMax))
@@ -209,7 +214,7 @@ std::optional<TimeBoundSlack> timeBoundSlack(const ScreenBounds& bounds) {
   const double hv = 5 * kU * W;
   const double a = 4 * X, w = 4 * W;
   const double sMax = 2 * bounds.radiusMax * (1 + 4 * kU);
-  return TimeBoundSlack{(1.5 * (hx + kUe * a) + sMax) * (1 + 5e-9), 1.5 * (hv + kUe * w)};
+  return TimeBoundSlack{(1.5 * (hx + kUe * a) + sMax) * (1 + kRootSlack), 1.5 * (hv + kUe * w)};
 }
 
 double pairTimeLowerBound(const TimeBoundSlack& slack, const ScreenedParticle& i,
@@ -218,10 +223,10 @@ double pairTimeLowerBound(const TimeBoundSlack& slack, const ScreenedParticle& i
   const double dvx = i.vx - j.vx, dvy = i.vy - j.vy;
   const double distance = std::sqrt(dx * dx + dy * dy);
   const double speed = std::sqrt(dvx * dvx + dvy * dvy);
-  const double gap = distance * (1 - 5e-9) - slack.distance;
+  const double gap = distance * (1 - kRootSlack) - slack.distance;
   // Disks in contact or overlapping may have any time, a negative one too.
   if (!(gap > 0)) return -std::numeric_limits<double>::infinity();
-  return gap / (speed * (1 + 2 * kU) + slack.speed) * (1 - 1e-14);
+  return gap / (speed * (1 + 2 * kU) + slack.speed) * (1 - kEvaluationSlack);
 }
 
 // Per step one rounding of the difference and of dt, relative u each.
