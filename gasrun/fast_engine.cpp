@@ -1,9 +1,25 @@
+// Invariants between events (checkInvariants() tests them in debug builds):
+//
+// 1. Partners and reverse lists agree: j is in namedBy_[k] exactly when
+//    partner_[j] == k > 0, once.
+// 2. No particle is ahead of the present: windowStart_ <= syncStep_[j] <=
+//    step_, and window_ holds the step_ - windowStart_ time steps since the
+//    last full synchronisation, so replaying them brings any particle up to
+//    date.
+// 3. The double copies stay within their drift bound of the exact values,
+//    and every |position component| of the copies is at most
+//    positionMaxEver_, which stays below kCapPosition for the course lists.
+// 4. A usable course list is a superset of what a full scan finds: every
+//    partner j left out of the list of i yields "no event" when computed
+//    exactly now.
 #include "gasrun/fast_engine.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <stdexcept>
+#include <string>
 
+#include "gasrun/collision_response.h"
 #include "gasrun/event_times.h"
 #include "gasrun/gas_constants.h"
 #include "gasrun/reference_engine.h"
@@ -13,147 +29,47 @@ namespace gasrun {
 
 namespace {
 
+using screen::kFar;
+using screen::kU;
+using screen::kUe;
+
 // Every kWindow steps all particles are brought up to date; this bounds how
-// far the double copies can drift from the exact values.
+// far the double copies can drift from the exact values, and the length of
+// the replay of a particle touched rarely.
 constexpr std::int64_t kWindow = 1024;
 
-// The range of speeds (m/s) the double copies and screens are proven for;
-// with the wall times they imply, every copy stays far inside the double
+// The range of speeds (m/s) for which the double copies are proven safe. A
+// gas keeps its speed scale for the whole run (the energy is conserved), so
+// the largest speed stays within a factor sqrt(2 particleCount) of its
+// start, inside the screen's range (fast_screen.h); the event times it
+// implies (a chord over the slowest speed) stay far inside the double
 // range. At room temperature speeds are about 1e2 to 1e3.
 constexpr long double kSlowest = 1e-30L;
 constexpr long double kFastest = 1e30L;
 
-// Unit roundoff of double.
-constexpr double kU = 0x1p-53;
+// The bound on all positions of a window grows by the largest speed times
+// the double sum of the window's |dt|. The factor covers the rounding of
+// that sum (relative error at most kWindow u, about 1e-13) with room to
+// spare.
+constexpr double kWindowSumSlack = 1.0001;
 
-// Event times at or above this are treated as "no event" by the screens;
-// they are never candidates for the earliest event while anything is below.
-constexpr double kFar = 1e298;
+// The course lists rely on every centre staying within kCapPosition of the
+// origin (the reflections keep them within rounding of R = 1), and on the
+// exact positions leaving their straight lines by less than kDeviation over
+// the whole run.
+constexpr double kCapPosition = 1.01;
+constexpr double kDeviation = 1e-9;
 
-// Four doubles at a time (one AVX2 register, two SSE2 registers), loaded
-// and stored without alignment requirements.
-typedef double Lanes __attribute__((vector_size(32), aligned(8)));
-typedef std::int64_t Mask __attribute__((vector_size(32), aligned(8)));
-constexpr std::size_t kLanes = 4;
+// How far the double copies of positions may be from the exact values when
+// the course lists are relied on. Over a window the drift bound of
+// fast_screen.cpp, 4u (X (n + 2) + W T), is about 1e-12 for positions
+// inside kCapPosition: a particle crosses the container at most once per
+// event of its own, so W T stays below kWindow chords.
+constexpr double kCopyDrift = 1e-9;
 
-bool anyLane(const Mask& m) {
-  return ((m[0] | m[1]) | (m[2] | m[3])) != 0;
-}
-
-// A vector with every lane v (GCC broadcasts a scalar operand).
-#define SPLAT(v) (Lanes{} + (v))
-
-// The largest |event time| below kFar and the largest |position component|
-// of the double copies after an advance.
-struct Largest {
-  double eventTime, position;
-};
-
-// The advance of the double copies.
-__attribute__((target_clones("avx2", "default"))) Largest advanceCopies(std::size_t n, double* xd,
-                                                                        double* yd, double* td,
-                                                                        const double* vxd,
-                                                                        const double* vyd,
-                                                                        double dt) {
-  const Lanes step = SPLAT(dt), far = SPLAT(kFar);
-  Lanes largest = SPLAT(0), farthest = SPLAT(0);
-  std::size_t j = 0;
-  for (; j + kLanes <= n; j += kLanes) {
-    Lanes* x = reinterpret_cast<Lanes*>(xd + j);
-    Lanes* y = reinterpret_cast<Lanes*>(yd + j);
-    Lanes* t = reinterpret_cast<Lanes*>(td + j);
-    *x = *x + *reinterpret_cast<const Lanes*>(vxd + j) * step;
-    *y = *y + *reinterpret_cast<const Lanes*>(vyd + j) * step;
-    *t = *t - step;
-    const Lanes magnitude = *t < 0 ? -*t : *t;
-    largest = (magnitude < far) & (magnitude > largest) ? magnitude : largest;
-    const Lanes ax = *x < 0 ? -*x : *x, ay = *y < 0 ? -*y : *y;
-    farthest = ax > farthest ? ax : farthest;
-    farthest = ay > farthest ? ay : farthest;
-  }
-  Largest result{0, 0};
-  for (std::size_t k = 0; k < kLanes; ++k) {
-    result.eventTime = std::max(result.eventTime, largest[k]);
-    result.position = std::max(result.position, farthest[k]);
-  }
-  for (; j < n; ++j) {
-    xd[j] = xd[j] + vxd[j] * dt;
-    yd[j] = yd[j] + vyd[j] * dt;
-    td[j] = td[j] - dt;
-    const double magnitude = std::fabs(td[j]);
-    if (magnitude < kFar && magnitude > result.eventTime) result.eventTime = magnitude;
-    result.position = std::max({result.position, std::fabs(xd[j]), std::fabs(yd[j])});
-  }
-  return result;
-}
-
-__attribute__((target_clones("avx2", "default"))) double smallestOf(std::size_t n,
-                                                                    const double* v) {
-  Lanes smallest = SPLAT(v[0]);
-  std::size_t j = 0;
-  for (; j + kLanes <= n; j += kLanes) {
-    const Lanes values = *reinterpret_cast<const Lanes*>(v + j);
-    smallest = values < smallest ? values : smallest;
-  }
-  double result = smallest[0];
-  for (std::size_t k = 1; k < kLanes; ++k) result = std::min(result, smallest[k]);
-  for (; j < n; ++j) result = v[j] < result ? v[j] : result;
-  return result;
-}
-
-// Appends first + j for every j whose copy is at most the limit.
-__attribute__((target_clones("avx2", "default"))) void collectAtMost(
-    std::size_t n, const double* v, double limit, std::int32_t first,
-    std::vector<std::int32_t>& out) {
-  const Lanes bound = SPLAT(limit);
-  std::size_t j = 0;
-  for (; j + kLanes <= n; j += kLanes) {
-    const Mask hit = *reinterpret_cast<const Lanes*>(v + j) <= bound;
-    if (!anyLane(hit)) continue;
-    for (std::size_t k = 0; k < kLanes; ++k)
-      if (hit[k]) out.push_back(first + static_cast<std::int32_t>(j + k));
-  }
-  for (; j < n; ++j)
-    if (v[j] <= limit) out.push_back(first + static_cast<std::int32_t>(j));
-}
-
-// Appends first + j for every j whose pair with i the screen cannot rule
-// out (see the error argument at FastEngine::screenPairsWith).
-struct ScreenedParticle {
-  double x, y, vx, vy;
-};
-
-__attribute__((target_clones("avx2", "default"))) void screenPairs(
-    std::size_t n, const double* xd, const double* yd, const double* vxd, const double* vyd,
-    ScreenedParticle i, double sumSquared, double marginB, double marginDisc, std::int32_t first,
-    std::vector<std::int32_t>& out) {
-  const Lanes xi = SPLAT(i.x), yi = SPLAT(i.y), vxi = SPLAT(i.vx), vyi = SPLAT(i.vy);
-  const Lanes mb = SPLAT(marginB), md = SPLAT(-marginDisc), s2 = SPLAT(sumSquared);
-  std::size_t j = 0;
-  for (; j + kLanes <= n; j += kLanes) {
-    const Lanes dx = xi - *reinterpret_cast<const Lanes*>(xd + j);
-    const Lanes dy = yi - *reinterpret_cast<const Lanes*>(yd + j);
-    const Lanes dvx = vxi - *reinterpret_cast<const Lanes*>(vxd + j);
-    const Lanes dvy = vyi - *reinterpret_cast<const Lanes*>(vyd + j);
-    const Lanes B = dx * dvx + dy * dvy;
-    const Lanes C = dx * dvy - dy * dvx;
-    const Lanes V = dvx * dvx + dvy * dvy;
-    const Lanes disc = s2 * V - C * C;
-    const Mask hit = (B < mb) & (disc > md);
-    if (!anyLane(hit)) continue;
-    for (std::size_t k = 0; k < kLanes; ++k)
-      if (hit[k]) out.push_back(first + static_cast<std::int32_t>(j + k));
-  }
-  for (; j < n; ++j) {
-    const double dx = i.x - xd[j], dy = i.y - yd[j];
-    const double dvx = i.vx - vxd[j], dvy = i.vy - vyd[j];
-    const double B = dx * dvx + dy * dvy;
-    const double C = dx * dvy - dy * dvx;
-    const double V = dvx * dvx + dvy * dvy;
-    if (B < marginB && sumSquared * V - C * C > -marginDisc)
-      out.push_back(first + static_cast<std::int32_t>(j));
-  }
-}
+// A list that grows longer (margins widened by unusual time steps) is given
+// up until the particle's next rebuild; its predictions screen afresh.
+constexpr std::size_t kLongestCourse = 64;
 
 }  // namespace
 
@@ -165,9 +81,8 @@ void FastEngine::start(std::vector<tParticle> particles) {
   // The double copies and screens must stay far inside the double range:
   // converting a value beyond it, or computing with the infinities it gives,
   // would raise floating-point flags that the extended arithmetic of the
-  // reference does not raise. Speeds and times of a gas keep their scale for
-  // the whole run (the energy is conserved), so the choice is made once: a
-  // gas outside the range is simulated by the reference engine itself.
+  // reference does not raise. A gas outside the range is simulated by the
+  // reference engine itself.
   long double speedMax = 0;
   for (Index j = 1; j <= particleCount; ++j)
     for (const long double v : particles[static_cast<std::size_t>(j)].velocity)
@@ -179,13 +94,13 @@ void FastEngine::start(std::vector<tParticle> particles) {
     return;
   }
   load(particles);
-  platform::clearFloatingPointFlags();
+  platform::FloatingPointScope watch;  // a temperature of 0: the first wall time is 0/0
   rebuildAllCourses();
   for (Index j = 1; j <= particleCount; ++j) predictEvent(j);
-  platform::checkFloatingPoint();  // a temperature of 0: the first wall time is 0/0
 }
 
 void FastEngine::load(const std::vector<tParticle>& particles) {
+  fallback_.reset();
   const std::size_t n = static_cast<std::size_t>(particleCount) + 1;
   for (auto* v : {&x_, &y_, &vx_, &vy_, &eventTime_, &radius_, &mass_}) v->assign(n, 0.0L);
   for (auto* v : {&xd_, &yd_, &vxd_, &vyd_, &eventTimeD_}) v->assign(n, 0.0);
@@ -225,9 +140,8 @@ void FastEngine::release() {
     fallback_->release();
     return;
   }
-  for (auto* v : {&x_, &y_, &vx_, &vy_, &eventTime_, &radius_, &mass_})
-    std::vector<long double>().swap(*v);
-  for (auto* v : {&xd_, &yd_, &vxd_, &vyd_, &eventTimeD_}) std::vector<double>().swap(*v);
+  for (auto* v : {&x_, &y_, &vx_, &vy_, &eventTime_, &radius_, &mass_}) v->release();
+  for (auto* v : {&xd_, &yd_, &vxd_, &vyd_, &eventTimeD_}) v->release();
   std::vector<long double>().swap(window_);
 }
 
@@ -252,8 +166,7 @@ void FastEngine::bringUpToDate(Index j) {
   eventTimeD_[j] = static_cast<double>(t);
 }
 
-tParticle FastEngine::particle(std::int32_t i) const {
-  if (fallback_) return fallback_->particle(i);
+tParticle FastEngine::replayed(Index i) const {
   tParticle q;
   long double x = x_[i], y = y_[i], t = eventTime_[i];
   for (std::int64_t s = syncStep_[i] + 1; s <= step_; ++s) {
@@ -270,6 +183,11 @@ tParticle FastEngine::particle(std::int32_t i) const {
   q.partner = partner_[i];
   q.active = active_[i] != 0;
   return q;
+}
+
+tParticle FastEngine::particle(Index i) const {
+  if (fallback_) return fallback_->particle(i);
+  return replayed(i);
 }
 
 void FastEngine::synchronizeAll() {
@@ -292,11 +210,10 @@ void FastEngine::advanceAll(long double dt) {
   window_.push_back(dt);
   const double dtd = static_cast<double>(dt);
   windowTime_ += std::fabs(dtd);
-  const std::size_t n = static_cast<std::size_t>(particleCount);
-  const Largest largest = advanceCopies(n, xd_.data() + 1, yd_.data() + 1, eventTimeD_.data() + 1,
-                                        vxd_.data() + 1, vyd_.data() + 1, dtd);
-  eventTimeMax_ = std::max(eventTimeMax_, largest.eventTime);
-  positionMaxEver_ = std::max(positionMaxEver_, largest.position);
+  const double farthest = screen::advanceCopies(
+      static_cast<std::size_t>(particleCount), xd_.particlesData(), yd_.particlesData(),
+      eventTimeD_.particlesData(), vxd_.particlesData(), vyd_.particlesData(), dtd);
+  positionMaxEver_ = std::max(positionMaxEver_, farthest);
   distance_ += std::fabs(dtd) * speedMax_;
   // Going back in time undoes the growth of B that the course lists rely on:
   // every list built before this step is stale from now on.
@@ -334,93 +251,63 @@ void FastEngine::setVelocity(Index j, long double vx, long double vy) {
   vy_[j] = vy;
   vxd_[j] = static_cast<double>(vx);
   vyd_[j] = static_cast<double>(vy);
+  // Rounded up, so that it bounds the exact components too.
   speedMax_ =
       std::max({speedMax_, std::fabs(vxd_[j]) * (1 + 4 * kU), std::fabs(vyd_[j]) * (1 + 4 * kU)});
 }
 
-long double FastEngine::wallTime(Index i) const {
+long double FastEngine::wallTime(Index i) {
+  bringUpToDate(i);
   return wallTimeOf(x_[i], y_[i], vx_[i], vy_[i]);
 }
 
-long double FastEngine::pairTime(Index a, Index b) const {
+long double FastEngine::pairTime(Index a, Index b) {
+  bringUpToDate(a);
+  bringUpToDate(b);
   return pairTimeOf(x_[a], y_[a], vx_[a], vy_[a], radius_[a], x_[b], y_[b], vx_[b], vy_[b],
                     radius_[b]);
 }
 
-// The error argument of the pair screen.
-//
-// For the pair (j, i) the reference computes, in extended precision from the
-// exact current values, B = dx dvx + dy dvy, D, V and S, and yields "no event"
-// when B >= 0 or disc = B^2 - (D - S^2) V <= 0. In real arithmetic on the
-// same inputs, disc* = S^2 V* - C*^2 with the cross product
-// C* = dx dvy - dy dvx (Lagrange's identity D V = B^2 + C^2). The screen
-// computes B and S^2 V - C^2 in double from double copies and certifies
-// "no event" when B_d >= MB or disc_d <= -Md, with margins that bound the
-// double error plus the extended error.
-//
-// Inputs: every position component is within X of 0 and every velocity
-// component within W. The double positions differ from the exact ones by at
-// most ex (drift of the eager advance: per step one rounding of the sum and
-// of the product with the rounded dt, at most 4u (X (n + 2) + W T) over a
-// window of n steps with total |dt| T); velocities by u W. So each double
-// difference dx_d, dy_d is within hx = 2 ex + 3u X of the exact difference,
-// each dvx_d, dvy_d within hv = 5u W. With a = 4X >= |dx| + |dy| and
-// w = 4W >= |dvx| + |dvy| (so |B|, |C| <= a w, D <= a^2, V <= w^2):
-//   |B_d - B*| <= hx w + a hv + 3u a w (+ second order),
-//   |B_e - B*| <= 4 ue a w, ue = 2^-64 the extended unit roundoff,
-// so MB = 2 (hx w + a hv) + 8u a w bounds both, and B_d >= MB gives B_e >= 0.
-//   |C_d - C*| <= hx w + a hv + 3u a w =: c,
-//   |disc_d - disc*| <= 2 a w c + c^2 + S^2 (2 w hv + 2 hv^2) + 7u (a^2 + S^2) w^2,
-//   |disc_e - disc*| <= 20 ue (a^2 + S^2) w^2,
-// so Md = 8 a w (hx w + a hv) + 32u (a^2 + S^2) w^2 bounds both with a factor
-// two to spare, and disc_d <= -Md gives disc_e <= 0.
-// The argument needs the products to stay far from the ends of the double
-// range: the screen is used only for 1e-60 <= W <= 1e60 and X <= 1e30;
-// otherwise every pair is computed. With the gas at room temperature the
-// margins are about 1e-3 against typical |disc| of 1e4, so about one pair in
-// a thousand passes the screen: those that are really on a collision course.
-//
-// Course lists. In free flight the cross product C and V do not change (the
-// relative position moves along the relative velocity), and B grows by V
-// times the elapsed time. A pair certified "no event" therefore stays so
-// until one of the two changes its velocity, as long as no time step is
-// negative and the rounded positions stay close to their straight lines:
-// each step rounds a position by at most ue (|x| + |v dt|), so over a whole
-// run of at most 2^31 steps inside the container (|x| <= 1.01, checked at
-// every step) a position leaves its line by less than dev = 1e-9 as long as
-// ue (steps 1.01 + total distance W T) stays below dev / 2 (the / 2 also
-// covers the rounding of the product dt v, which adds ue |v dt| a step). The list margins add that
-// deviation (B and C change by at most 2 dev w, disc by at most 4 a w^2 dev) and take a for
-// positions anywhere up to 1.01 from the centre. Each particle keeps the list of partners the
-// screen could not rule out when its velocity last changed; a particle whose velocity changes is
-// screened against all others and enters their lists where needed. A prediction then computes only
-// its list.
-namespace {
-constexpr double kCapPosition = 1.01;
-constexpr double kDeviation = 1e-9;
-constexpr std::size_t kLongestCourse = 64;
-}  // namespace
+// Course lists. In free flight the cross product C and V of a pair do not
+// change (the relative position moves along the relative velocity), and B
+// grows by V times the elapsed time. A pair the screen certifies "no event"
+// therefore stays so until one of the two changes its velocity, as long as
+// no time step is negative and the rounded positions stay close to their
+// straight lines: each step rounds a position by at most ue (|x| + |v dt|),
+// so over a whole run of at most 2^31 steps inside the container (|x| <=
+// kCapPosition, checked at every step) a position leaves its line by less
+// than kDeviation as long as ue (steps kCapPosition + total distance W T)
+// stays below kDeviation / 2 (the / 2 also covers the rounding of the
+// product dt v, which adds ue |v dt| a step). The list margins add that
+// deviation and take the span for positions anywhere up to kCapPosition from
+// the centre. Each particle keeps the list of partners the screen could not
+// rule out when its velocity last changed; a particle whose velocity changes
+// is screened against all others and enters their lists where needed. A
+// prediction then computes only its list.
+screen::ScreenBounds FastEngine::presentBounds() const {
+  screen::ScreenBounds bounds;
+  bounds.position = (positionMax_ + speedMax_ * windowTime_ * kWindowSumSlack) * (1 + 8 * kU);
+  bounds.span = bounds.position;
+  bounds.speed = speedMax_;
+  bounds.steps = static_cast<double>(step_ - windowStart_);
+  bounds.windowTime = windowTime_;
+  bounds.radiusMax = radiusMax_;
+  bounds.deviation = 0;
+  return bounds;
+}
 
 bool FastEngine::screenPairsWith(Index i, bool forCourseList) {
-  double X = (positionMax_ + speedMax_ * windowTime_ * 1.0001) * (1 + 8 * kU);
-  const double W = speedMax_;
-  if (!(W >= 1e-60 && W <= 1e60 && X <= 1e30)) return false;
-  const double n = static_cast<double>(step_ - windowStart_);
-  const double ex = 4 * kU * (X * (n + 2) + W * windowTime_);
-  const double hx = 2 * ex + 3 * kU * X;
-  const double hv = 5 * kU * W;
-  if (forCourseList) X = std::max(X, kCapPosition);
-  const double a = 4 * X, w = 4 * W;
-  const double sMax = 2 * radiusMax_ * (1 + 4 * kU);
-  const double deviation = forCourseList ? kDeviation : 0;
-  const double marginB = 2 * (hx * w + a * hv) + 8 * kU * a * w + 4 * w * deviation;
-  const double marginDisc = 8 * a * w * (hx * w + a * hv) +
-                            32 * kU * (a * a + sMax * sMax) * w * w + 8 * a * w * w * deviation;
-
+  screen::ScreenBounds bounds = presentBounds();
+  if (forCourseList) {
+    bounds.span = std::max(bounds.position, kCapPosition);
+    bounds.deviation = kDeviation;
+  }
+  const std::optional<screen::PairMargins> margins = screen::pairMargins(bounds);
+  if (!margins) return false;
   candidates_.clear();
-  screenPairs(static_cast<std::size_t>(particleCount), xd_.data() + 1, yd_.data() + 1,
-              vxd_.data() + 1, vyd_.data() + 1, {xd_[i], yd_[i], vxd_[i], vyd_[i]}, sMax * sMax,
-              marginB, marginDisc, 1, candidates_);
+  screen::screenPairs(static_cast<std::size_t>(particleCount), xd_.particlesData(),
+                      yd_.particlesData(), vxd_.particlesData(), vyd_.particlesData(),
+                      {xd_[i], yd_[i], vxd_[i], vyd_[i]}, *margins, 1, candidates_);
   screenedPairs_ += particleCount - static_cast<std::int64_t>(candidates_.size());
   return true;
 }
@@ -429,13 +316,11 @@ bool FastEngine::screenPairsWith(Index i, bool forCourseList) {
 // two particles' rebuilds, which is at or after i's own; it holds while no
 // time step since then was negative.
 bool FastEngine::courseListsUsable(Index i) const {
-  constexpr double ue = 0x1p-64;
-  // The copies are within 1e-9 of the exact positions (the drift bound of
-  // the window is far smaller), so every position of the run so far was
-  // within positionMaxEver_ + 1e-9 of the centre.
+  // Every position of the run so far was within positionMaxEver_ +
+  // kCopyDrift of the centre.
   return courseListsOn_ && courseStep_[i] >= lastNegativeStep_ &&
-         positionMaxEver_ + 1e-9 <= kCapPosition &&
-         ue * (static_cast<double>(step_) * kCapPosition + distance_) < kDeviation / 2;
+         positionMaxEver_ + kCopyDrift <= kCapPosition &&
+         kUe * (static_cast<double>(step_) * kCapPosition + distance_) < kDeviation / 2;
 }
 
 void FastEngine::rebuildCourse(Index j) {
@@ -447,8 +332,6 @@ void FastEngine::rebuildCourse(Index j) {
   std::vector<Index>& own = courses_[j];
   own.clear();
   courseStep_[j] = step_;
-  // A list that grows long (margins widened by unusual time steps) is given
-  // up until the particle's next rebuild; its predictions screen afresh.
   const auto giveUp = [this](Index i) {
     courses_[i].clear();
     courseStep_[i] = kStale;
@@ -474,7 +357,6 @@ void FastEngine::rebuildAllCourses() {
 }
 
 void FastEngine::predictEvent(Index i) {
-  bringUpToDate(i);
   const long double tw = wallTime(i);
   setPartner(i, 0);
   setEventTime(i, tw);
@@ -492,9 +374,21 @@ void FastEngine::predictEvent(Index i) {
     candidates_.clear();
     for (Index j = 1; j <= particleCount; ++j) candidates_.push_back(j);
   }
+  // The candidates in the order of a lower bound on their times: once the
+  // bound exceeds the best time so far, no later candidate can beat it or
+  // tie with it, and none of them needs its exact state.
+  const std::optional<screen::TimeBoundSlack> slack = screen::timeBoundSlack(presentBounds());
+  const screen::ScreenedParticle own{xd_[i], yd_[i], vxd_[i], vyd_[i]};
+  ordered_.clear();
   for (const Index j : *candidates) {
     if (j == i || !active_[j]) continue;
-    bringUpToDate(j);
+    const double bound =
+        slack ? screen::pairTimeLowerBound(*slack, own, {xd_[j], yd_[j], vxd_[j], vyd_[j]}) : 0;
+    ordered_.push_back({bound, j});
+  }
+  std::sort(ordered_.begin(), ordered_.end());
+  for (const auto& [bound, j] : ordered_) {
+    if (slack && static_cast<long double>(bound) > best) break;
     ++exactPairs_;
     const long double t = pairTime(j, i);
     if (t < best || (t == best && bestIndex != 0 && j < bestIndex)) {
@@ -505,7 +399,7 @@ void FastEngine::predictEvent(Index i) {
   if (bestIndex > 0) {
     setPartner(i, bestIndex);
     setEventTime(i, best);
-    const Index k = bestIndex;  // up to date: it was computed above
+    const Index k = bestIndex;  // up to date: its pair time was computed above
     if (best < eventTime_[k]) {
       setPartner(k, i);
       setEventTime(k, best);
@@ -522,22 +416,22 @@ void FastEngine::repredictPair(Index a, Index b) {
   active_[a] = 1;
 }
 
-// The earliest event: the double copies of the event times are within dt of
-// the exact ones (per step one rounding of the difference and of dt, at most
-// 4u (E (n + 2) + T) with E the largest |event time| and n, T as above), so
-// every particle whose exact time can be the smallest lies within 2 dt of the
-// smallest copy. Only those are brought up to date and compared exactly,
-// keeping the lowest index on equal times.
+// The earliest event: every particle whose exact time can be the smallest
+// lies within twice the copies' drift bound of the smallest copy. Only
+// those are brought up to date and compared exactly, keeping the lowest
+// index on equal times.
 FastEngine::Index FastEngine::earliestParticle() {
-  const std::size_t count = static_cast<std::size_t>(particleCount);
-  const double smallest = smallestOf(count, eventTimeD_.data() + 1);
-  const double n = static_cast<double>(step_ - windowStart_);
-  const double dt = 4 * kU * (eventTimeMax_ * (n + 2) + windowTime_);
-  const double limit = smallest + 2 * dt;
+  const double margin =
+      2 * screen::eventTimeDrift(eventTimeBound(), static_cast<double>(step_ - windowStart_),
+                                 windowTime_);
   candidates_.clear();
+  const double smallest = screen::collectNearSmallest(
+      static_cast<std::size_t>(particleCount), eventTimeD_.particlesData(), margin, 1, candidates_);
+  const double limit = smallest + margin;
   if (smallest < kFar && limit < kFar) {
-    collectAtMost(count, eventTimeD_.data() + 1, limit, 1, candidates_);
+    std::erase_if(candidates_, [&](Index j) { return !(eventTimeD_[j] <= limit); });
   } else {
+    candidates_.clear();
     for (Index j = 1; j <= particleCount; ++j) candidates_.push_back(j);
   }
   long double best = noEvent;
@@ -552,6 +446,10 @@ FastEngine::Index FastEngine::earliestParticle() {
   return e;
 }
 
+double FastEngine::eventTimeBound() const {
+  return eventTimeMax_ + windowTime_ * kWindowSumSlack;
+}
+
 tEventEntry FastEngine::eventStep() {
   if (fallback_) return fallback_->eventStep();
   const Index e = earliestParticle();
@@ -560,7 +458,6 @@ tEventEntry FastEngine::eventStep() {
   const Index partner = partner_[e];
   const tEventEntry entry(dt, partner != 0 ? collisionKind : reflectionKind);
   advanceAll(dt);
-  bringUpToDate(e);
   if (partner == 0) {
     reflectAtWall(e);
   } else {
@@ -570,13 +467,9 @@ tEventEntry FastEngine::eventStep() {
 }
 
 void FastEngine::reflectAtWall(Index i) {
-  const long double R = containerRadius;
-  const long double n1 = x_[i] / R;
-  const long double n2 = y_[i] / R;
-  const long double s = vx_[i] * n1 + vy_[i] * n2;
-  const long double vx = vx_[i] - s * 2.0L * n1;
-  const long double vy = vy_[i] - s * 2.0L * n2;
-  setVelocity(i, vx, vy);
+  bringUpToDate(i);
+  const Velocity v = reflectedVelocity(x_[i], y_[i], vx_[i], vy_[i]);
+  setVelocity(i, v.vx, v.vy);
   if (courseListsOn_) rebuildCourse(i);
   predictEvent(i);
   // Each partner is read at its particle's turn: a prediction made in this
@@ -585,22 +478,12 @@ void FastEngine::reflectAtWall(Index i) {
 }
 
 void FastEngine::collidePair(Index a, Index b) {
+  bringUpToDate(a);
   bringUpToDate(b);
-  const long double ma = mass_[a];
-  const long double mb = mass_[b];
-  const long double dx = x_[b] - x_[a];
-  const long double dy = y_[b] - y_[a];
-  const long double dist = std::sqrt(dx * dx + dy * dy);
-  const long double n[2] = {dx / dist, dy / dist};
-  const long double s = (vx_[b] - vx_[a]) * n[0] + (vy_[b] - vy_[a]) * n[1];
-  long double va[2] = {vx_[a], vy_[a]};
-  long double vb[2] = {vx_[b], vy_[b]};
-  for (int k = 0; k < 2; ++k) {
-    va[k] = va[k] + mb * 2.0L / (ma + mb) * s * n[k];
-    vb[k] = vb[k] - ma * 2.0L / (ma + mb) * s * n[k];
-  }
-  setVelocity(a, va[0], va[1]);
-  setVelocity(b, vb[0], vb[1]);
+  const PairVelocities v = collisionResponse(x_[a], y_[a], vx_[a], vy_[a], mass_[a], x_[b], y_[b],
+                                             vx_[b], vy_[b], mass_[b]);
+  setVelocity(a, v.a.vx, v.a.vy);
+  setVelocity(b, v.b.vx, v.b.vy);
   if (courseListsOn_) {
     rebuildCourse(a);
     rebuildCourse(b);
@@ -610,5 +493,65 @@ void FastEngine::collidePair(Index a, Index b) {
   for (Index j = nextNaming(0, a, b); j != 0; j = nextNaming(j, a, b)) predictEvent(j);
   repredictPair(a, b);
 }
+
+#ifndef NDEBUG
+namespace {
+[[noreturn]] void broken(const std::string& what, std::int32_t j) {
+  throw std::logic_error("fast engine invariant: " + what + " (particle " + std::to_string(j) +
+                         ")");
+}
+}  // namespace
+
+void FastEngine::checkInvariants(Index firstCourse, Index courseSample) const {
+  if (fallback_) return;
+  // 1. Partners and reverse lists.
+  for (Index j = 1; j <= particleCount; ++j) {
+    const Index k = partner_[j];
+    if (k < 0 || k > particleCount || k == j) broken("partner out of range", j);
+    if (k != 0 && std::count(namedBy_[k].begin(), namedBy_[k].end(), j) != 1)
+      broken("partner missing from its reverse list", j);
+    for (const Index m : namedBy_[j])
+      if (partner_[m] != j) broken("reverse list names a particle that does not name it", j);
+  }
+  // 2. Sync steps.
+  if (static_cast<std::int64_t>(window_.size()) != step_ - windowStart_) broken("window length", 0);
+  for (Index j = 1; j <= particleCount; ++j)
+    if (syncStep_[j] < windowStart_ || syncStep_[j] > step_) broken("sync step", j);
+  // 3. Copies within their drift bound, positions within the bound.
+  const double steps = static_cast<double>(step_ - windowStart_);
+  const double X = (positionMax_ + speedMax_ * windowTime_ * kWindowSumSlack) * (1 + 8 * kU);
+  const double positionDrift = 4 * kU * (X * (steps + 2) + speedMax_ * windowTime_);
+  const double timeDrift = screen::eventTimeDrift(eventTimeBound(), steps, windowTime_);
+  std::vector<tParticle> now(static_cast<std::size_t>(particleCount) + 1);
+  for (Index j = 1; j <= particleCount; ++j) {
+    const tParticle& q = now[static_cast<std::size_t>(j)] = replayed(j);
+    if (std::fabs(static_cast<long double>(xd_[j]) - q.position[0]) > positionDrift ||
+        std::fabs(static_cast<long double>(yd_[j]) - q.position[1]) > positionDrift)
+      broken("position copy beyond its drift bound", j);
+    if (std::fabs(xd_[j]) > positionMaxEver_ || std::fabs(yd_[j]) > positionMaxEver_)
+      broken("position beyond the largest position seen", j);
+    if (std::fabs(xd_[j]) > X || std::fabs(yd_[j]) > X)
+      broken("position beyond the window bound", j);
+    if (q.eventTime < static_cast<long double>(kFar) &&
+        std::fabs(static_cast<long double>(eventTimeD_[j]) - q.eventTime) > timeDrift)
+      broken("event time copy beyond its drift bound", j);
+  }
+  // 4. Course lists against the exact computation.
+  for (Index n = 0; n < courseSample; ++n) {
+    const Index i = (firstCourse - 1 + n) % particleCount + 1;
+    if (!courseListsUsable(i)) continue;
+    const tParticle& a = now[static_cast<std::size_t>(i)];
+    for (Index j = 1; j <= particleCount; ++j) {
+      if (j == i) continue;
+      const tParticle& b = now[static_cast<std::size_t>(j)];
+      const long double t =
+          pairTimeOf(b.position[0], b.position[1], b.velocity[0], b.velocity[1], b.radius,
+                     a.position[0], a.position[1], a.velocity[0], a.velocity[1], a.radius);
+      if (t != noEvent && std::find(courses_[i].begin(), courses_[i].end(), j) == courses_[i].end())
+        broken("course list misses partner " + std::to_string(j), i);
+    }
+  }
+}
+#endif
 
 }  // namespace gasrun

@@ -11,19 +11,24 @@
 // to every particle at the latest every kWindow events.
 //
 // Screened pair scans. A prediction scans all particles for the earliest
-// pair event. A vectorised double-precision screen, with an error margin
-// proven in fast_engine.cpp, picks out every pair that might not yield
-// "no event"; only those pairs are computed, exactly as the reference does.
-// Every other pair yields "no event" in the reference and cannot change the
-// prediction. Since that verdict holds until one of the two particles
-// changes its velocity, each particle keeps the list of pairs that passed,
-// and only a velocity change costs a full screen.
+// pair event. A vectorised double-precision screen (fast_screen.h), with a
+// proven error margin, picks out every pair that might not yield "no event";
+// only those pairs are computed, exactly as the reference does. Every other
+// pair yields "no event" in the reference and cannot change the prediction.
+// Since that verdict holds until one of the two particles changes its
+// velocity, each particle keeps the list of pairs that passed, and only a
+// velocity change costs a full screen. A prediction takes its candidates in
+// the order of a proven lower bound on their times and stops computing once
+// the bound exceeds the best time found, so that most candidates are never
+// brought up to date for it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "gasrun/fast_screen.h"
 #include "gasrun/particle.h"
 #include "gasrun/reference_engine.h"
 
@@ -31,23 +36,55 @@ namespace gasrun {
 
 class FastEngine : public GasEngine {
  public:
+  using Index = std::int32_t;
+
   void setUp(long double temperature, platform::UniformGenerator& random) override;
   tEventEntry eventStep() override;
   void release() override;
-  tParticle particle(std::int32_t i) const override;
+  tParticle particle(Index i) const override;
 
-  // Step 4 of the initial state on a drawn gas (slots 1..2000, as
-  // drawInitialGas gives them): every particle predicted.
+  // Predicts every particle of a drawn gas (slots 1..2000, as drawInitialGas
+  // gives them), in ascending order.
   void start(std::vector<tParticle> particles);
+  // Takes the particles as they are, predictions included, without
+  // predicting anything (for tests that build a gas by hand).
+  void load(const std::vector<tParticle>& particles);
+
+  long double wallTime(Index i);
+  long double pairTime(Index a, Index b);
+  void predictEvent(Index i);
+  void repredictPair(Index a, Index b);
+  void reflectAtWall(Index i);
+  void collidePair(Index a, Index b);
 
   // Statistics for benchmarks: pair times computed exactly, and screened out.
   std::int64_t exactPairs() const { return exactPairs_; }
   std::int64_t screenedPairs() const { return screenedPairs_; }
 
- private:
-  using Index = std::int32_t;
+#ifndef NDEBUG
+  // Checks the invariants listed in fast_engine.cpp; throws std::logic_error
+  // naming the first that fails. Changes nothing. The course lists are
+  // checked for `courseSample` particles from `firstCourse` on.
+  void checkInvariants(Index firstCourse = 1, Index courseSample = 2000) const;
+#endif
 
-  void load(const std::vector<tParticle>& particles);
+ private:
+  // A column of the table, addressed by particle index (slot 0 unused).
+  template <class T>
+  class Column {
+   public:
+    void assign(std::size_t n, const T& value) { values_.assign(n, value); }
+    void release() { std::vector<T>().swap(values_); }
+    T& operator[](Index j) { return values_[static_cast<std::size_t>(j)]; }
+    const T& operator[](Index j) const { return values_[static_cast<std::size_t>(j)]; }
+    // The values of particles 1..2000, for the vectorised kernels.
+    T* particlesData() { return values_.data() + 1; }
+    const T* particlesData() const { return values_.data() + 1; }
+
+   private:
+    std::vector<T> values_;
+  };
+
   void bringUpToDate(Index j);
   void synchronizeAll();
   void advanceAll(long double dt);
@@ -56,19 +93,20 @@ class FastEngine : public GasEngine {
   // The lowest particle after `after` whose partner is a or b, or 0.
   Index nextNaming(Index after, Index a, Index b) const;
   void setVelocity(Index j, long double vx, long double vy);
-
-  long double wallTime(Index i) const;
-  long double pairTime(Index a, Index b) const;
-  void predictEvent(Index i);
-  void repredictPair(Index a, Index b);
-  void reflectAtWall(Index i);
-  void collidePair(Index a, Index b);
   Index earliestParticle();
+  // Bounds every |event time| below kFar, exact or copy, in the window: the
+  // copies move by at most the window's total |dt| from where they were set.
+  double eventTimeBound() const;
+
+  // The exact state of particle i now, without bringing it up to date.
+  tParticle replayed(Index i) const;
 
   // Fills candidates_ with every j whose pair time with i the screen cannot
   // rule out; false when the screen cannot be used (magnitudes outside its
   // proven range), and every pair must be computed.
   bool screenPairsWith(Index i, bool forCourseList);
+  // The bounds of the screen for a verdict about the present.
+  screen::ScreenBounds presentBounds() const;
 
   // The course lists: for each particle the partners its pair screen could
   // not rule out when its velocity, or theirs, last changed.
@@ -77,31 +115,32 @@ class FastEngine : public GasEngine {
   void rebuildAllCourses();
 
   // Exact state, current as of syncStep_[j].
-  std::vector<long double> x_, y_, vx_, vy_, eventTime_, radius_, mass_;
-  std::vector<Index> partner_;
-  std::vector<std::vector<Index>> namedBy_;  // namedBy_[k]: the particles whose partner is k
-  std::vector<unsigned char> active_;
-  std::vector<std::int64_t> syncStep_;
+  Column<long double> x_, y_, vx_, vy_, eventTime_, radius_, mass_;
+  Column<Index> partner_;
+  Column<std::vector<Index>> namedBy_;  // namedBy_[k]: the particles whose partner is k
+  Column<unsigned char> active_;
+  Column<std::int64_t> syncStep_;
 
   // Double copies, advanced every step.
-  std::vector<double> xd_, yd_, vxd_, vyd_, eventTimeD_;
+  Column<double> xd_, yd_, vxd_, vyd_, eventTimeD_;
 
   // The steps since the last full synchronisation (windowStart_).
   std::int64_t step_ = 0;
   std::int64_t windowStart_ = 0;
   std::vector<long double> window_;  // window_[s - windowStart_ - 1]: the time step of step s
   double windowTime_ = 0;            // sum of |dt| over the window
-  double eventTimeMax_ = 0;          // largest |eventTime| seen in the window (below 1e299)
-  double speedMax_ = 0;              // largest |velocity component| so far
-  double positionMax_ = 0;           // largest |position component| at the window's start
+  // Largest |eventTime| below kFar held at the window's start or set since.
+  double eventTimeMax_ = 0;
+  double speedMax_ = 0;     // largest |velocity component| so far
+  double positionMax_ = 0;  // largest |position component| at the window's start
 
   double radiusMax_ = 0;        // largest radius
   double distance_ = 0;         // sum over steps of |dt| times the largest speed
   double positionMaxEver_ = 0;  // largest |position component| of the copies at any step
 
-  std::vector<std::vector<Index>> courses_;
-  std::vector<std::int64_t> courseStep_;  // step of each list's rebuild, kStale when given up
-  std::int64_t lastNegativeStep_ = 0;     // the last step with a negative time step
+  Column<std::vector<Index>> courses_;
+  Column<std::int64_t> courseStep_;    // step of each list's rebuild, kStale when given up
+  std::int64_t lastNegativeStep_ = 0;  // the last step with a negative time step
   bool courseListsOn_ = false;
   static constexpr std::int64_t kStale = -1;
 
@@ -110,6 +149,7 @@ class FastEngine : public GasEngine {
   std::unique_ptr<ReferenceEngine> fallback_;
 
   std::vector<Index> candidates_;
+  std::vector<std::pair<double, Index>> ordered_;  // candidates with their time bounds
   std::int64_t exactPairs_ = 0;
   std::int64_t screenedPairs_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gasrun/collision_response.h"
 #include "gasrun/event_times.h"
 #include "gasrun/gas_constants.h"
 #include "platform/floating_point.h"
@@ -48,9 +49,11 @@ std::vector<tParticle> drawInitialGas(long double temperature, platform::Uniform
     q.active = true;
   }
 
-  platform::clearFloatingPointFlags();
-  const long double sigma = std::sqrt(boltzmann * temperature / p(1).mass);
-  platform::checkFloatingPoint();  // a negative temperature ends the run here
+  // A negative temperature ends the run here.
+  const long double sigma = [&] {
+    platform::FloatingPointScope watch;
+    return std::sqrt(boltzmann * temperature / p(1).mass);
+  }();
 
   const long double R = containerRadius;
   for (std::int32_t i = 1; i <= particleCount; ++i) {
@@ -88,9 +91,8 @@ void ReferenceEngine::initialState(long double temperature, platform::UniformGen
 
 void ReferenceEngine::start(std::vector<tParticle> drawn) {
   particles = std::move(drawn);
-  platform::clearFloatingPointFlags();
+  platform::FloatingPointScope watch;  // a temperature of 0: the first wall time is 0/0
   for (std::int32_t j = 1; j <= particleCount; ++j) predictEvent(j);
-  platform::checkFloatingPoint();  // a temperature of 0: the first wall time is 0/0
 }
 
 long double ReferenceEngine::wallTime(std::int32_t i) const {
@@ -171,13 +173,8 @@ void ReferenceEngine::advanceAll(long double dt) {
 
 void ReferenceEngine::reflectAtWall(std::int32_t i) {
   tParticle& q = p(i);
-  const long double R = containerRadius;
-  // The normal is the position over R, not over the centre's actual distance.
-  const long double n1 = q.position[0] / R;
-  const long double n2 = q.position[1] / R;
-  const long double s = q.velocity[0] * n1 + q.velocity[1] * n2;
-  q.velocity[0] = q.velocity[0] - s * 2.0L * n1;
-  q.velocity[1] = q.velocity[1] - s * 2.0L * n2;
+  const Velocity v = reflectedVelocity(q.position[0], q.position[1], q.velocity[0], q.velocity[1]);
+  q.velocity = {v.vx, v.vy};
   predictEvent(i);
   for (std::int32_t j = 1; j <= particleCount; ++j)
     if (p(j).partner == i) predictEvent(j);
@@ -186,20 +183,11 @@ void ReferenceEngine::reflectAtWall(std::int32_t i) {
 void ReferenceEngine::collidePair(std::int32_t a, std::int32_t b) {
   tParticle& pa = p(a);
   tParticle& pb = p(b);
-  const long double ma = pa.mass;
-  const long double mb = pb.mass;
-  const long double dx = pb.position[0] - pa.position[0];
-  const long double dy = pb.position[1] - pa.position[1];
-  const long double dist = std::sqrt(dx * dx + dy * dy);
-  const long double n[2] = {dx / dist, dy / dist};
-  const long double s =
-      (pb.velocity[0] - pa.velocity[0]) * n[0] + (pb.velocity[1] - pa.velocity[1]) * n[1];
-  for (int k = 0; k < 2; ++k) {
-    pa.velocity[static_cast<std::size_t>(k)] =
-        pa.velocity[static_cast<std::size_t>(k)] + mb * 2.0L / (ma + mb) * s * n[k];
-    pb.velocity[static_cast<std::size_t>(k)] =
-        pb.velocity[static_cast<std::size_t>(k)] - ma * 2.0L / (ma + mb) * s * n[k];
-  }
+  const PairVelocities v =
+      collisionResponse(pa.position[0], pa.position[1], pa.velocity[0], pa.velocity[1], pa.mass,
+                        pb.position[0], pb.position[1], pb.velocity[0], pb.velocity[1], pb.mass);
+  pa.velocity = {v.a.vx, v.a.vy};
+  pb.velocity = {v.b.vx, v.b.vy};
   for (std::int32_t j = 1; j <= particleCount; ++j)
     if (p(j).partner == a || p(j).partner == b) predictEvent(j);
   repredictPair(a, b);

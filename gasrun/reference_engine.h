@@ -24,7 +24,8 @@ class ReferenceEngine : public GasEngine {
 
   void allocateParticles();
   void initialState(long double temperature, platform::UniformGenerator& random);
-  // Step 4 of the initial state on a drawn gas: every particle predicted.
+  // Takes a drawn gas (slots 1..2000) and predicts every particle, in
+  // ascending order.
   void start(std::vector<tParticle> drawn);
 
   long double wallTime(std::int32_t i) const;
@@ -41,7 +42,7 @@ class ReferenceEngine : public GasEngine {
   const tParticle& p(std::int32_t i) const { return particles[static_cast<std::size_t>(i)]; }
 };
 
-// Steps 1 to 3 of the initial state: every particle's radius, mass and
+// A new gas before its first predictions: every particle's radius, mass and
 // flags, then for each in turn a Maxwell velocity (draws U1, U2) and a
 // position clear of all earlier particles (draws U3, U4 per attempt).
 // Slots 1..2000; every eventTime is noEvent, every partner 0.

@@ -74,38 +74,37 @@ std::uint64_t simulate(GasrunState& state, platform::UniformGenerator& random,
       settings.observer ? *settings.observer : platform::silentObserver();
   checkMemoryFor(state.eventCount);
 
-  // Step 3: every run draws a new gas.
+  // Every run draws a new gas.
   const std::uint64_t seed =
       settings.seed ? *settings.seed : platform::UniformGenerator::clockSeed();
   random.reseed(seed);
 
-  // Step 4.
   observer.phase("Gas aufstellen", 0);
   std::unique_ptr<GasEngine> particles = makeEngine(settings.engine);
   particles->setUp(state.temperature, random);
 
-  // Steps 5 and 6: the N events fill slots 1..N in order.
+  // The N events fill slots 1..N in order; a floating-point failure ends
+  // the run at the event that raised it.
   try {
     state.eventLog.assign(static_cast<std::size_t>(state.eventCount) + 1, tEventEntry{});
   } catch (const std::bad_alloc&) {
     tooManyEvents(state.eventCount);
   }
   observer.phase("Ereignisse", state.eventCount);
-  platform::clearFloatingPointFlags();
+  platform::FloatingPointScope watch;
   state.logIndex = 0;
   do {
     state.logIndex = state.logIndex + 1;
     state.eventLog[static_cast<std::size_t>(state.logIndex)] = particles->eventStep();
-    platform::checkFloatingPoint();
+    watch.check();
     platform::stopIfCancelled(observer);
     if (state.logIndex % kProgressEvery == 0) observer.progress(state.logIndex);
   } while (state.logIndex != state.eventCount);
   observer.progress(state.eventCount);
 
-  // Step 7.
   particles->release();
 
-  // Step 8.
+  // The collision intervals; the scope checks their sums on the way out.
   const std::int32_t K = collisionCount(state);
   try {
     state.intervals.assign(static_cast<std::size_t>(K) + 1, 0.0L);
@@ -113,7 +112,6 @@ std::uint64_t simulate(GasrunState& state, platform::UniformGenerator& random,
     tooManyEvents(state.eventCount);
   }
   buildIntervals(state.eventLog, state.eventCount, collisionKind, state.intervals);
-  platform::checkFloatingPoint();
   return seed;
 }
 

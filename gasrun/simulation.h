@@ -33,7 +33,7 @@ struct SimulationSettings {
   platform::RunObserver* observer = nullptr;
 };
 
-// Run steps 3 to 8: reseeds the generator, sets up a new gas, processes
+// The simulation of a run: reseeds the generator, sets up a new gas, processes
 // state.eventCount events into state.eventLog, releases the gas and builds
 // state.intervals. Returns the seed used. Throws UserError (floating-point
 // failures, too little memory) and RunCancelled.

@@ -168,6 +168,36 @@ def panel_section(work, events, seeds, long_series):
     return "\n".join(table), total, outside
 
 
+def long_panel_section(work, seeds8, seeds9):
+    """The longest test panels: t = 8 from 2 300 000 events, t = 9 from 23 000 000."""
+    say(f"long panels: {seeds8} seeds x 2,300,000 events, {seeds9} x 23,000,000 events")
+    rows = ["| events | seed | collisions | t = 8 statistic | inside | t = 9 statistic | inside | "
+            "simulation s | statistics s | statistics share |",
+            "|---:|---:|---:|---:|:---:|---:|:---:|---:|---:|---:|"]
+    counts = {8: [0, 0], 9: [0, 0]}
+    for events, seeds in ((2_300_000, seeds8), (23_000_000, seeds9)):
+        for seed in range(1, seeds + 1):
+            report = gasrun(work, events, seed)
+            os.remove(os.path.join(work, "out.txt"))
+            tests = {test["t"]: test for test in report["tests"]}
+            cells = []
+            for t in (8, 9):
+                if t in tests:
+                    counts[t][0] += 1
+                    counts[t][1] += 0 if tests[t]["inside"] else 1
+                    cells += [tests[t]["statisticText"], "yes" if tests[t]["inside"] else "no"]
+                else:
+                    cells += ["", ""]
+            seconds = report["seconds"]
+            share = seconds["statistics"] / seconds["total"]
+            rows.append(f"| {events:,} | {seed} | {report['collisions']:,} | {' | '.join(cells)} | "
+                        f"{seconds['simulation']:.1f} | {seconds['statistics']:.1f} | {share:.0%} |")
+            say(f"  {events} events, seed {seed}: K {report['collisions']}, tests up to t = "
+                f"{report['tests'][-1]['t']}, simulation {seconds['simulation']:.1f} s, "
+                f"statistics {seconds['statistics']:.1f} s")
+    return "\n".join(rows), counts
+
+
 def rankstep_section(work, long_series):
     say("rankstep on the concatenated interval series")
     shutil.copy(long_series, os.path.join(work, "in.txt"))
@@ -199,6 +229,8 @@ def main():
     parser.add_argument("--events", type=int, default=300_000, help="events of each survey run")
     parser.add_argument("--energy-events", type=int, default=2_000_000)
     parser.add_argument("--rate-events", type=int, default=200_000)
+    parser.add_argument("--t8-seeds", type=int, default=3, help="runs of 2 300 000 events (t = 8)")
+    parser.add_argument("--t9-seeds", type=int, default=1, help="runs of 23 000 000 events (t = 9)")
     args = parser.parse_args()
     os.makedirs(IMAGES, exist_ok=True)
     started = time.time()
@@ -208,6 +240,7 @@ def main():
         rate_table, low_ratio, high_ratio, mean_share = rate_section(work, args.rate_events, 3)
         panel_table, panel_tests, panel_outside = panel_section(work, args.events, args.seeds, long_series)
         ranks, dependent = rankstep_section(work, long_series)
+        long_table, long_counts = long_panel_section(work, args.t8_seeds, args.t9_seeds)
     minutes = (time.time() - started) / 60
     say(f"done in {minutes:.1f} minutes")
 
@@ -226,7 +259,9 @@ def main():
         panel_share=f"{panel_outside / panel_tests:.1%}", rank_table="\n".join(rank_rows),
         series_values=f"{ranks[3]['valueCount']:,}", dependent_tests=f"{dependent['testCount']:,}",
         dependent_outside=f"{dependent['outsideCount']:,}", dependent_share=dependent["shareText"],
-        minutes=f"{minutes:.1f}")
+        long_table=long_table, t8_runs=long_counts[8][0], t8_outside=long_counts[8][1],
+        t9_runs=long_counts[9][0], t9_outside=long_counts[9][1], t8_seeds=args.t8_seeds,
+        t9_seeds=args.t9_seeds, minutes=f"{minutes:.1f}")
     with open(DOC, "w") as f:
         f.write(text)
     say(f"wrote {DOC}")

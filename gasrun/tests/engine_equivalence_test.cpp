@@ -21,6 +21,11 @@ constexpr std::int32_t kEvents = 2000;  // the reference engine is slow under th
 constexpr std::int32_t kEvents = 20000;
 #endif
 
+#ifndef NDEBUG
+constexpr std::int32_t kInvariantsEvery = 300;
+constexpr std::int32_t kCourseSample = 40;
+#endif
+
 bool sameBits(long double a, long double b) {
   return std::memcmp(&a, &b, 10) == 0;
 }
@@ -53,6 +58,13 @@ TEST_P(EngineEquivalence, SameEventsAndParticles) {
     const tEventEntry r = reference.eventStep();
     ASSERT_TRUE(sameBits(f.timeStep(), r.timeStep()) && f.kind() == r.kind()) << "event " << n;
     if (n % 5000 == 0 || n == kEvents) expectSameParticles(fast, reference, n);
+#ifndef NDEBUG
+    // The course lists of a different sample of particles at every check.
+    if (n % kInvariantsEvery == 0) {
+      ASSERT_NO_THROW(fast.checkInvariants(n / kInvariantsEvery * kCourseSample, kCourseSample))
+          << "after " << n << " events";
+    }
+#endif
   }
 }
 
@@ -132,6 +144,11 @@ TEST(EngineEquivalenceAtExtremes, NegativeTimeSteps) {
     const tEventEntry r = reference.eventStep();
     ASSERT_TRUE(sameBits(f.timeStep(), r.timeStep()) && f.kind() == r.kind()) << "event " << n;
     negative += r.timeStep() < 0;
+#ifndef NDEBUG
+    if (n % kInvariantsEvery == 0) {
+      ASSERT_NO_THROW(fast.checkInvariants()) << "after " << n;
+    }
+#endif
   }
   EXPECT_GT(negative, 100);
   expectSameParticles(fast, reference, 3000);

@@ -34,7 +34,8 @@ TEST(BuildIntervals, SeriesOfTheLog) {
   const Case cases[] = {
       {logOf({{1e-9L, R}, {2e-9L, C}, {5e-10L, C}, {4e-10L, R}, {1e-10L, C}, {3e-10L, R}}),
        {2e-9L + 1e-9L, 5e-10L, 1e-10L + 4e-10L},
-       "worked example: the series is 3e-9, 5e-10, 5e-10 and the last reflection is dropped"},
+       "reflections and collisions mixed: each collision closes an interval, the last reflection "
+       "is dropped"},
       {logOf({{1.0L, R}, {2.0L, R}, {4.0L, C}}),
        {4.0L + 3.0L},
        "a log that begins with reflections"},

@@ -1,6 +1,9 @@
-// The gas against kinetic theory, seeded. The bounds hold for a correct
-// simulation with a wide margin: the statistical error of a rate from about
-// 70 000 collisions is about 0.4 per cent.
+// The gas against kinetic theory, seeded. Each tolerance is derived from what
+// it bounds: a rate estimated from K collisions has a relative standard
+// error of 1/sqrt(K) (the count of a Poisson process), a share of E events a
+// standard error of sqrt(p (1 - p) / E); the checks allow kSigmas of those
+// plus the error of the dilute-gas theory itself. Conservation is bounded by
+// the rounding of the extended arithmetic.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +14,34 @@
 
 namespace gasrun {
 namespace {
+
+// Standard errors a statistical check allows: a correct simulation fails one
+// with probability about 6e-5 (and the seeds are fixed).
+constexpr double kSigmas = 4;
+
+// Relative error of the kinetic-theory rates at this density: the contact
+// value of the pair correlation of hard disks at packing fraction 0.0018 is
+// 1 + 1.56 * 0.0018, about 1.003, and disks within a diameter of the wall
+// (0.4 per cent of the area) have partners on one side only, about 0.2 per
+// cent fewer collisions in all.
+constexpr double kTheoryError = 0.005;
+
+// Relative rounding error of one event's velocity update in kinetic energy
+// (a few extended roundings per component), and of the energy sum itself.
+constexpr long double kEnergyRoundingPerEvent = 20 * 0x1p-64L;
+
+// Every collision leaves the centres at the contact distance within the
+// rounding of positions and contact times, about 1e-13 of it; a missed
+// collision would leave an overlap of order v dt / d, about 1e-3.
+constexpr long double kContactTolerance = 1e-9L;
+
+double rateTolerance(std::int32_t collisions) {
+  return kSigmas / std::sqrt(static_cast<double>(collisions)) + kTheoryError;
+}
+
+double shareTolerance(double share, std::int32_t events) {
+  return kSigmas * std::sqrt(share * (1 - share) / events) + kTheoryError * share * (1 - share);
+}
 
 long double kineticEnergy(const GasEngine& gas) {
   long double e = 0.0L;
@@ -106,14 +137,18 @@ TEST(InitialState, Invariants) {
     sumVx2 += q.velocity[0] * q.velocity[0];
     sumVy2 += q.velocity[1] * q.velocity[1];
   }
+  // The radius and mass worked out by hand, to the digits given.
   EXPECT_NEAR(static_cast<double>(first.radius), 9.52e-4, 0.01e-4);
   EXPECT_NEAR(static_cast<double>(first.mass), 6.64e-26, 0.01e-26);
   const double sigma2 = static_cast<double>(boltzmann * 300.0L / first.mass);  // about (250 m/s)^2
-  const double meanLimit = 5 * std::sqrt(sigma2 / particleCount);
+  // The mean of N normal components has standard error sigma / sqrt(N), the
+  // mean square over sigma^2 a standard error of sqrt(2 / N).
+  const double meanLimit = kSigmas * std::sqrt(sigma2 / particleCount);
+  const double squareLimit = kSigmas * std::sqrt(2.0 / particleCount);
   EXPECT_NEAR(static_cast<double>(sumVx / particleCount), 0.0, meanLimit);
   EXPECT_NEAR(static_cast<double>(sumVy / particleCount), 0.0, meanLimit);
-  EXPECT_NEAR(static_cast<double>(sumVx2 / particleCount) / sigma2, 1.0, 0.15);
-  EXPECT_NEAR(static_cast<double>(sumVy2 / particleCount) / sigma2, 1.0, 0.15);
+  EXPECT_NEAR(static_cast<double>(sumVx2 / particleCount) / sigma2, 1.0, squareLimit);
+  EXPECT_NEAR(static_cast<double>(sumVy2 / particleCount) / sigma2, 1.0, squareLimit);
 
   // The same seed gives the same gas.
   auto again = makeEngine(EngineKind::fast);
@@ -128,15 +163,20 @@ TEST(InitialState, Invariants) {
 
 TEST(Physics, EnergyRateAndShareAt300Kelvin) {
   const RunFigures f = simulateEvents(300.0L, 100000, 7);
-  EXPECT_NEAR(static_cast<double>((f.energyAfter - f.energyBefore) / f.energyBefore), 0.0, 1e-12);
+  const long double energyTolerance =
+      kEnergyRoundingPerEvent * (f.events + 2 * static_cast<long double>(particleCount));
+  EXPECT_NEAR(static_cast<double>((f.energyAfter - f.energyBefore) / f.energyBefore), 0.0,
+              static_cast<double>(energyTolerance));
   // No collision was missed: no two disks overlap (beyond rounding).
-  EXPECT_GT(f.closestAfter, 1.0L - 1e-9L);
+  EXPECT_GT(f.closestAfter, 1.0L - kContactTolerance);
   const Theory theory = theoryFor(f.energyBefore);
   const double rate = static_cast<double>(f.collisions / f.totalTime);
-  EXPECT_NEAR(rate / theory.collisionRate, 1.0, 0.03);
+  EXPECT_NEAR(rate / theory.collisionRate, 1.0, rateTolerance(f.collisions));
   const double share = static_cast<double>(f.collisions) / f.events;
-  EXPECT_NEAR(share, theory.collisionRate / (theory.collisionRate + theory.wallRate), 0.02);
-  EXPECT_NEAR(share, 0.73, 0.02);
+  const double expectedShare = theory.collisionRate / (theory.collisionRate + theory.wallRate);
+  EXPECT_NEAR(share, expectedShare, shareTolerance(expectedShare, f.events));
+  // The same share rounded to two digits, 0.73, as the guide quotes it.
+  EXPECT_NEAR(share, 0.73, shareTolerance(expectedShare, f.events) + 0.005);
 }
 
 TEST(Physics, RateScalesWithTheSquareRootOfTheTemperature) {
@@ -145,9 +185,13 @@ TEST(Physics, RateScalesWithTheSquareRootOfTheTemperature) {
   const double coldRate = static_cast<double>(cold.collisions / cold.totalTime);
   const double hotRate = static_cast<double>(hot.collisions / hot.totalTime);
   const double temperatureRatio = static_cast<double>(hot.energyBefore / cold.energyBefore);
-  EXPECT_NEAR((hotRate / coldRate) / std::sqrt(temperatureRatio), 1.0, 0.03);
-  EXPECT_NEAR(coldRate / theoryFor(cold.energyBefore).collisionRate, 1.0, 0.03);
-  EXPECT_NEAR(hotRate / theoryFor(hot.energyBefore).collisionRate, 1.0, 0.03);
+  // The theory's error cancels in the ratio; the two statistical errors add.
+  const double ratioTolerance = kSigmas * std::sqrt(1.0 / cold.collisions + 1.0 / hot.collisions);
+  EXPECT_NEAR((hotRate / coldRate) / std::sqrt(temperatureRatio), 1.0, ratioTolerance);
+  EXPECT_NEAR(coldRate / theoryFor(cold.energyBefore).collisionRate, 1.0,
+              rateTolerance(cold.collisions));
+  EXPECT_NEAR(hotRate / theoryFor(hot.energyBefore).collisionRate, 1.0,
+              rateTolerance(hot.collisions));
 }
 
 }  // namespace

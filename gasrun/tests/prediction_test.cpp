@@ -1,11 +1,12 @@
 // Predictions, tie-breaks and collision responses on small hand-made
-// configurations. The particles a case does not use are parked at rest in a
-// corner of the container, well away from every path, where they never
-// take part in an event.
+// configurations, on both engines. The particles a case does not use are
+// parked at rest in a corner of the container, well away from every path,
+// where they never take part in an event.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "gasrun/fast_engine.h"
 #include "gasrun/gas_constants.h"
 #include "gasrun/reference_engine.h"
 #include "platform/user_error.h"
@@ -108,61 +109,120 @@ TEST_F(PredictionTest, PairTimeIsSymmetricToTheLastBit) {
   EXPECT_GT(events, 100);  // the sample includes many real collisions
 }
 
+// The operations of one engine on a gas built by hand: `at` edits a copy of
+// the table, `load` hands it to the engine, `pull` reads the engine's state
+// back into the copy.
+std::vector<tParticle> parkedGas() {
+  std::vector<tParticle> table(static_cast<std::size_t>(particleCount) + 1);
+  for (std::int32_t i = 1; i <= particleCount; ++i) {
+    tParticle& q = table[static_cast<std::size_t>(i)];
+    q.position = {-0.6L + 0.01L * ((i - 1) % 50), -0.7L + 0.01L * ((i - 1) / 50)};
+    q.velocity = {0.0L, 0.0L};
+    q.radius = diskRadius();
+    q.mass = argonMass();
+    q.partner = 0;
+    q.eventTime = noEvent;
+    q.active = true;
+  }
+  return table;
+}
+
+void loadGas(ReferenceEngine& engine, const std::vector<tParticle>& table) {
+  engine.particles = table;
+}
+void loadGas(FastEngine& engine, const std::vector<tParticle>& table) {
+  engine.load(table);
+}
+
+template <class Engine>
+class EngineOnHandMadeGas : public ::testing::Test {
+ protected:
+  void SetUp() override { table = parkedGas(); }
+  tParticle& at(std::int32_t i) { return table[static_cast<std::size_t>(i)]; }
+  void place(std::int32_t i, long double x, long double y, long double vx, long double vy) {
+    at(i).position = {x, y};
+    at(i).velocity = {vx, vy};
+  }
+  void load() { loadGas(gas, table); }
+  void pull() {
+    for (std::int32_t i = 1; i <= particleCount; ++i) at(i) = gas.particle(i);
+  }
+  // One engine operation on the table as it stands.
+  template <class Operation>
+  void run(Operation operation) {
+    load();
+    operation(gas);
+    pull();
+  }
+
+  Engine gas;
+  std::vector<tParticle> table;
+  long double r = diskRadius();
+};
+
+using Engines = ::testing::Types<ReferenceEngine, FastEngine>;
+TYPED_TEST_SUITE(EngineOnHandMadeGas, Engines);
+
 // Disks of radius 1/8 make every quantity of these cases exact.
-TEST_F(PredictionTest, TieBreaksOfPredictEvent) {
-  at(1).radius = at(2).radius = at(3).radius = at(5).radius = 0.125L;
+TYPED_TEST(EngineOnHandMadeGas, TieBreaksOfPredictEvent) {
+  auto& t = *this;
+  t.at(1).radius = t.at(2).radius = t.at(3).radius = t.at(5).radius = 0.125L;
   // Particle 1 reaches the wall after exactly 1; particle 2, at rest at
   // 1.25, is touched after exactly 1 too: the wall wins.
-  place(1, 0, 0, 1, 0);
-  place(2, 1.25L, 0, 0, 0);
-  ASSERT_EQ(gas.pairTime(2, 1), 1.0L);
-  ASSERT_EQ(gas.wallTime(1), 1.0L);
-  gas.predictEvent(1);
-  EXPECT_EQ(at(1).partner, 0);
-  EXPECT_EQ(at(1).eventTime, 1.0L);
+  t.place(1, 0, 0, 1, 0);
+  t.place(2, 1.25L, 0, 0, 0);
+  t.load();
+  ASSERT_EQ(t.gas.pairTime(2, 1), 1.0L);
+  ASSERT_EQ(t.gas.wallTime(1), 1.0L);
+  t.run([](auto& gas) { gas.predictEvent(1); });
+  EXPECT_EQ(t.at(1).partner, 0);
+  EXPECT_EQ(t.at(1).eventTime, 1.0L);
 
   // Two partners at the same time, mirror images across the path: the lower
   // index wins.
-  place(2, -0.6L, 0.6L, 0, 0);
-  place(5, 0.5L, 0.125L, 0, 0);
-  place(3, 0.5L, -0.125L, 0, 0);
-  ASSERT_EQ(gas.pairTime(5, 1), gas.pairTime(3, 1));
-  gas.predictEvent(1);
-  EXPECT_EQ(at(1).partner, 3);
-  EXPECT_EQ(at(3).partner, 1);  // the partner's noEvent is beaten: it names 1 now
-  EXPECT_EQ(at(3).eventTime, at(1).eventTime);
-  EXPECT_EQ(at(5).partner, 0);
+  t.place(2, -0.6L, 0.6L, 0, 0);
+  t.place(5, 0.5L, 0.125L, 0, 0);
+  t.place(3, 0.5L, -0.125L, 0, 0);
+  t.load();
+  ASSERT_EQ(t.gas.pairTime(5, 1), t.gas.pairTime(3, 1));
+  t.run([](auto& gas) { gas.predictEvent(1); });
+  EXPECT_EQ(t.at(1).partner, 3);
+  EXPECT_EQ(t.at(3).partner, 1);  // the partner's noEvent is beaten: it names 1 now
+  EXPECT_EQ(t.at(3).eventTime, t.at(1).eventTime);
+  EXPECT_EQ(t.at(5).partner, 0);
 
   // A partner already holding exactly that time keeps its own prediction.
-  const long double t = at(1).eventTime;
-  at(3).partner = 7;
-  at(3).eventTime = t;
-  gas.predictEvent(1);
-  EXPECT_EQ(at(1).partner, 3);
-  EXPECT_EQ(at(3).partner, 7);
+  const long double time = t.at(1).eventTime;
+  t.at(3).partner = 7;
+  t.at(3).eventTime = time;
+  t.run([](auto& gas) { gas.predictEvent(1); });
+  EXPECT_EQ(t.at(1).partner, 3);
+  EXPECT_EQ(t.at(3).partner, 7);
 
   // An inactive particle is never chosen; nobody is its own partner.
-  at(3).active = false;
-  gas.predictEvent(1);
-  EXPECT_EQ(at(1).partner, 5);
-  at(3).active = true;
+  t.at(3).active = false;
+  t.run([](auto& gas) { gas.predictEvent(1); });
+  EXPECT_EQ(t.at(1).partner, 5);
+  t.at(3).active = true;
   for (std::int32_t i : {1, 3, 5}) {
-    gas.predictEvent(i);
-    EXPECT_NE(at(i).partner, i);
+    t.run([i](auto& gas) { gas.predictEvent(i); });
+    EXPECT_NE(t.at(i).partner, i);
   }
 }
 
-TEST_F(PredictionTest, RepredictPairLeavesBothActiveAndApart) {
-  place(1, 0, 0, 1, 0);
-  place(2, 2 * r, 0, -1, 0);  // touching and still approaching
-  gas.repredictPair(1, 2);
-  EXPECT_TRUE(at(1).active);
-  EXPECT_TRUE(at(2).active);
-  EXPECT_NE(at(1).partner, 2);
-  EXPECT_NE(at(2).partner, 1);
+TYPED_TEST(EngineOnHandMadeGas, RepredictPairLeavesBothActiveAndApart) {
+  auto& t = *this;
+  t.place(1, 0, 0, 1, 0);
+  t.place(2, 2 * t.r, 0, -1, 0);  // touching and still approaching
+  t.run([](auto& gas) { gas.repredictPair(1, 2); });
+  EXPECT_TRUE(t.at(1).active);
+  EXPECT_TRUE(t.at(2).active);
+  EXPECT_NE(t.at(1).partner, 2);
+  EXPECT_NE(t.at(2).partner, 1);
 }
 
-TEST_F(PredictionTest, CollisionResponses) {
+TYPED_TEST(EngineOnHandMadeGas, CollisionResponses) {
+  auto& t = *this;
   struct Case {
     long double ma, mb;
     long double xb, yb;  // a sits at the origin
@@ -170,81 +230,97 @@ TEST_F(PredictionTest, CollisionResponses) {
     long double wax, way, wbx, wby;  // velocities afterwards
     const char* why;
   };
-  const long double s = 2 * r / std::sqrt(2.0L);
+  const long double s = 2 * t.r / std::sqrt(2.0L);
   const Case cases[] = {
-      {1, 1, 2 * r, 0, 1, 0, -1, 0, -1, 0, 1, 0, "head-on, equal masses: exchange"},
+      {1, 1, 2 * t.r, 0, 1, 0, -1, 0, -1, 0, 1, 0, "head-on, equal masses: exchange"},
       {1, 1, s, s, 1, 0, 0, 0, 0.5L, -0.5L, 0.5L, 0.5L, "glancing at 45 degrees"},
-      {1, 3, 2 * r, 0, 1, 0, 0, 0, -0.5L, 0, 0.5L, 0, "unequal masses 1 and 3"},
+      {1, 3, 2 * t.r, 0, 1, 0, 0, 0, -0.5L, 0, 0.5L, 0, "unequal masses 1 and 3"},
   };
   for (const auto& c : cases) {
-    SetUp();
-    at(1).mass = c.ma;
-    at(2).mass = c.mb;
-    place(1, 0, 0, c.vax, c.vay);
-    place(2, c.xb, c.yb, c.vbx, c.vby);
-    gas.collidePair(1, 2);
-    EXPECT_NEAR(static_cast<double>(at(1).velocity[0]), static_cast<double>(c.wax), 1e-15) << c.why;
-    EXPECT_NEAR(static_cast<double>(at(1).velocity[1]), static_cast<double>(c.way), 1e-15) << c.why;
-    EXPECT_NEAR(static_cast<double>(at(2).velocity[0]), static_cast<double>(c.wbx), 1e-15) << c.why;
-    EXPECT_NEAR(static_cast<double>(at(2).velocity[1]), static_cast<double>(c.wby), 1e-15) << c.why;
-    EXPECT_NE(at(1).partner, 2) << c.why;
-    EXPECT_NE(at(2).partner, 1) << c.why;
+    t.SetUp();
+    t.at(1).mass = c.ma;
+    t.at(2).mass = c.mb;
+    t.place(1, 0, 0, c.vax, c.vay);
+    t.place(2, c.xb, c.yb, c.vbx, c.vby);
+    t.run([](auto& gas) { gas.collidePair(1, 2); });
+    EXPECT_NEAR(static_cast<double>(t.at(1).velocity[0]), static_cast<double>(c.wax), 1e-15)
+        << c.why;
+    EXPECT_NEAR(static_cast<double>(t.at(1).velocity[1]), static_cast<double>(c.way), 1e-15)
+        << c.why;
+    EXPECT_NEAR(static_cast<double>(t.at(2).velocity[0]), static_cast<double>(c.wbx), 1e-15)
+        << c.why;
+    EXPECT_NEAR(static_cast<double>(t.at(2).velocity[1]), static_cast<double>(c.wby), 1e-15)
+        << c.why;
+    EXPECT_NE(t.at(1).partner, 2) << c.why;
+    EXPECT_NE(t.at(2).partner, 1) << c.why;
   }
 }
 
-TEST_F(PredictionTest, ReflectionsAndTheChordAfterThem) {
+TYPED_TEST(EngineOnHandMadeGas, ReflectionsAndTheChordAfterThem) {
+  auto& t = *this;
   struct Case {
     long double x, y, vx, vy, wx, wy;
   };
   const Case cases[] = {{1, 0, 1, 0.5L, -1, 0.5L}, {0, 1, 0.3L, 2, 0.3L, -2}};
   for (const auto& c : cases) {
-    place(1, c.x, c.y, c.vx, c.vy);
-    gas.reflectAtWall(1);
-    EXPECT_EQ(at(1).velocity[0], c.wx);
-    EXPECT_EQ(at(1).velocity[1], c.wy);
+    t.place(1, c.x, c.y, c.vx, c.vy);
+    t.run([](auto& gas) { gas.reflectAtWall(1); });
+    EXPECT_EQ(t.at(1).velocity[0], c.wx);
+    EXPECT_EQ(t.at(1).velocity[1], c.wy);
     const long double B = c.x * c.wx + c.y * c.wy, C = c.wx * c.wx + c.wy * c.wy;
-    EXPECT_EQ(at(1).partner, 0);
-    EXPECT_EQ(at(1).eventTime, B * -2.0L / C);
+    EXPECT_EQ(t.at(1).partner, 0);
+    EXPECT_EQ(t.at(1).eventTime, B * -2.0L / C);
   }
 }
 
-TEST_F(PredictionTest, EventStepTakesTheLowestIndexOnTiesAndLogsIt) {
+TYPED_TEST(EngineOnHandMadeGas, EventStepTakesTheLowestIndexOnTiesAndLogsIt) {
+  auto& t = *this;
   // Two reflections at the same instant: particles 4 and 9 on the wall.
-  place(9, 0, -1 + 0.25L, 0, -1);
-  place(4, 0, 1 - 0.25L, 0, 1);
-  gas.predictEvent(9);
-  gas.predictEvent(4);
-  ASSERT_EQ(at(4).eventTime, at(9).eventTime);
-  const long double before = at(4).eventTime;
-  const tEventEntry first = gas.eventStep();
+  t.place(9, 0, -1 + 0.25L, 0, -1);
+  t.place(4, 0, 1 - 0.25L, 0, 1);
+  t.run([](auto& gas) {
+    gas.predictEvent(9);
+    gas.predictEvent(4);
+  });
+  ASSERT_EQ(t.at(4).eventTime, t.at(9).eventTime);
+  const long double before = t.at(4).eventTime;
+  t.load();
+  const tEventEntry first = t.gas.eventStep();
+  t.pull();
   EXPECT_EQ(first.kind(), reflectionKind);
   EXPECT_EQ(first.timeStep(), before);
-  EXPECT_EQ(at(4).velocity[1], -1.0L);  // 4 went first
-  EXPECT_EQ(at(9).velocity[1], -1.0L);
-  EXPECT_GT(at(4).eventTime, 0.0L);  // re-predicted, no longer 0
-  const tEventEntry second = gas.eventStep();
+  EXPECT_EQ(t.at(4).velocity[1], -1.0L);  // 4 went first
+  EXPECT_EQ(t.at(9).velocity[1], -1.0L);
+  EXPECT_GT(t.at(4).eventTime, 0.0L);  // re-predicted, no longer 0
+  const tEventEntry second = t.gas.eventStep();
+  t.pull();
   EXPECT_EQ(second.timeStep(), 0.0L);  // the same instant
-  EXPECT_EQ(at(9).velocity[1], 1.0L);
+  EXPECT_EQ(t.at(9).velocity[1], 1.0L);
 
   // A collision of mutual partners at the same time goes to the lower index
   // first and is logged as kind 2.
-  SetUp();
-  place(6, -0.5L, 0.5L, 1, 0);
-  place(3, -0.5L + 0.5L, 0.5L, -1, 0);
-  gas.predictEvent(6);
-  gas.predictEvent(3);
-  ASSERT_EQ(at(3).partner, 6);
-  ASSERT_EQ(at(6).partner, 3);
-  const tEventEntry collision = gas.eventStep();
+  t.SetUp();
+  t.place(6, -0.5L, 0.5L, 1, 0);
+  t.place(3, -0.5L + 0.5L, 0.5L, -1, 0);
+  t.run([](auto& gas) {
+    gas.predictEvent(6);
+    gas.predictEvent(3);
+  });
+  ASSERT_EQ(t.at(3).partner, 6);
+  ASSERT_EQ(t.at(6).partner, 3);
+  t.load();
+  const tEventEntry collision = t.gas.eventStep();
+  t.pull();
   EXPECT_EQ(collision.kind(), collisionKind);
-  EXPECT_EQ(at(3).velocity[0], 1.0L);
-  EXPECT_EQ(at(6).velocity[0], -1.0L);
-  EXPECT_NE(at(3).partner, 6);
-  EXPECT_NE(at(6).partner, 3);
+  EXPECT_EQ(t.at(3).velocity[0], 1.0L);
+  EXPECT_EQ(t.at(6).velocity[0], -1.0L);
+  EXPECT_NE(t.at(3).partner, 6);
+  EXPECT_NE(t.at(6).partner, 3);
 }
 
-TEST_F(PredictionTest, NoPredictedEventEndsTheRunWithAMessage) {
-  EXPECT_THROW(gas.eventStep(), platform::UserError);  // every particle parked at noEvent
+TYPED_TEST(EngineOnHandMadeGas, NoPredictedEventEndsTheRunWithAMessage) {
+  this->load();
+  EXPECT_THROW(this->gas.eventStep(), platform::UserError);  // every particle parked at noEvent
 }
 
 }  // namespace

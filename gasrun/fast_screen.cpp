@@ -1,0 +1,237 @@
+#include "gasrun/fast_screen.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace gasrun::screen {
+
+namespace {
+
+// Four doubles at a time (one AVX2 register, two SSE2 registers), loaded
+// and stored without alignment requirements.
+typedef double Lanes __attribute__((vector_size(32), aligned(8)));
+typedef std::int64_t Mask __attribute__((vector_size(32), aligned(8)));
+// Lanes{} + v is a vector with every lane v (GCC broadcasts a scalar operand).
+constexpr std::size_t kLanes = 4;
+
+bool anyLane(const Mask& m) {
+  return ((m[0] | m[1]) | (m[2] | m[3])) != 0;
+}
+
+const Lanes& lanesAt(const double* p) {
+  return *reinterpret_cast<const Lanes*>(p);
+}
+Lanes& lanesAt(double* p) {
+  return *reinterpret_cast<Lanes*>(p);
+}
+
+void appendHits(const Mask& hit, std::size_t j, std::int32_t first,
+                std::vector<std::int32_t>& out) {
+  for (std::size_t k = 0; k < kLanes; ++k)
+    if (hit[k]) out.push_back(first + static_cast<std::int32_t>(j + k));
+}
+
+}  // namespace
+
+// The arrays never overlap; loading and storing through locals lets the
+// compiler keep each block in registers.
+__attribute__((target_clones("avx2", "default"))) double advanceCopies(
+    std::size_t n, double* __restrict xd, double* __restrict yd, double* __restrict td,
+    const double* __restrict vxd, const double* __restrict vyd, double dt) {
+  const Lanes step = Lanes{} + dt;
+  const Mask magnitudeBits = Mask{} + 0x7fffffffffffffff;
+  Mask farthest = Mask{};  // |x| of non-negative doubles orders like their bits
+  std::size_t j = 0;
+  for (; j + kLanes <= n; j += kLanes) {
+    const Lanes x = lanesAt(xd + j) + lanesAt(vxd + j) * step;
+    const Lanes y = lanesAt(yd + j) + lanesAt(vyd + j) * step;
+    lanesAt(xd + j) = x;
+    lanesAt(yd + j) = y;
+    lanesAt(td + j) = lanesAt(td + j) - step;
+    const Mask ax = __builtin_bit_cast(Mask, x) & magnitudeBits;
+    const Mask ay = __builtin_bit_cast(Mask, y) & magnitudeBits;
+    farthest = ax > farthest ? ax : farthest;
+    farthest = ay > farthest ? ay : farthest;
+  }
+  double result = 0;
+  for (std::size_t k = 0; k < kLanes; ++k)
+    result = std::max(result, std::bit_cast<double>(farthest[k]));
+  for (; j < n; ++j) {
+    xd[j] = xd[j] + vxd[j] * dt;
+    yd[j] = yd[j] + vyd[j] * dt;
+    td[j] = td[j] - dt;
+    result = std::max({result, std::fabs(xd[j]), std::fabs(yd[j])});
+  }
+  return result;
+}
+
+// A block with no value at most the running smallest plus the margin cannot
+// lower the smallest, so only blocks with a hit need a closer look.
+__attribute__((target_clones("avx2", "default"))) double collectNearSmallest(
+    std::size_t n, const double* v, double margin, std::int32_t first,
+    std::vector<std::int32_t>& out) {
+  double smallest = v[0];
+  double limit = smallest + margin;
+  std::size_t j = 0;
+  for (; j + kLanes <= n; j += kLanes) {
+    const Lanes& values = lanesAt(v + j);
+    const Mask hit = values <= (Lanes{} + limit);
+    if (!anyLane(hit)) continue;
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      if (!hit[k]) continue;
+      out.push_back(first + static_cast<std::int32_t>(j + k));
+      if (values[k] < smallest) {
+        smallest = values[k];
+        limit = smallest + margin;
+      }
+    }
+  }
+  for (; j < n; ++j) {
+    if (!(v[j] <= limit)) continue;
+    out.push_back(first + static_cast<std::int32_t>(j));
+    if (v[j] < smallest) {
+      smallest = v[j];
+      limit = smallest + margin;
+    }
+  }
+  return smallest;
+}
+
+// The error argument of the pair screen.
+//
+// For the pair (j, i) the exact computation takes, in extended precision
+// from the exact current values, B = dx dvx + dy dvy, D, V and S, and yields
+// "no event" when B >= 0 or disc = B^2 - (D - S^2) V <= 0. In real
+// arithmetic on the same inputs, disc* = S^2 V* - C*^2 with the cross
+// product C* = dx dvy - dy dvx (Lagrange's identity D V = B^2 + C^2). The
+// screen computes B and S^2 V - C^2 in double from the double copies and
+// certifies "no event" when B_d >= MB or disc_d <= -Md, with margins that
+// bound the double error plus the extended error.
+//
+// Inputs: every position component is within X of 0 and every velocity
+// component within W. The double positions differ from the exact ones by at
+// most ex (drift of the eager advance: per step one rounding of the sum and
+// of the product with the rounded dt, at most 4u (X (n + 2) + W T) over n
+// steps with total |dt| T); velocities by u W. So each double difference
+// dx_d, dy_d is within hx = 2 ex + 3u X of the exact difference, each
+// dvx_d, dvy_d within hv = 5u W. With a = 4X >= |dx| + |dy| and
+// w = 4W >= |dvx| + |dvy| (so |B|, |C| <= a w, D <= a^2, V <= w^2):
+//   |B_d - B*| <= hx w + a hv + 3u a w (+ second order),
+//   |B_e - B*| <= 4 ue a w, ue = 2^-64 the extended unit roundoff,
+// so MB = 2 (hx w + a hv) + 8u a w bounds both, and B_d >= MB gives B_e >= 0.
+//   |C_d - C*| <= hx w + a hv + 3u a w =: c,
+//   |disc_d - disc*| <= 2 a w c + c^2 + S^2 (2 w hv + 2 hv^2) + 7u (a^2 + S^2) w^2,
+//   |disc_e - disc*| <= 20 ue (a^2 + S^2) w^2,
+// so Md = 8 a w (hx w + a hv) + 32u (a^2 + S^2) w^2 bounds both with a factor
+// two to spare, and disc_d <= -Md gives disc_e <= 0.
+//
+// A verdict relied on later, while both particles keep their velocities,
+// must also survive the exact positions leaving their straight lines by up
+// to dev (rounding of the step-by-step advance), with a = 4 X taken for the
+// span the positions reach meanwhile: B and C change by at most 2 dev w,
+// disc by at most 4 a w^2 dev, which the terms 4 w dev and 8 a w^2 dev cover.
+std::optional<PairMargins> pairMargins(const ScreenBounds& bounds) {
+  const double X = bounds.position, W = bounds.speed;
+  if (!(W >= kScreenSpeedMin && W <= kScreenSpeedMax && bounds.span <= kScreenPositionMax))
+    return std::nullopt;
+  const double ex = 4 * kU * (X * (bounds.steps + 2) + W * bounds.windowTime);
+  const double hx = 2 * ex + 3 * kU * X;
+  const double hv = 5 * kU * W;
+  const double a = 4 * std::max(X, bounds.span), w = 4 * W;
+  const double sMax = 2 * bounds.radiusMax * (1 + 4 * kU);
+  const double dev = bounds.deviation;
+  PairMargins margins;
+  margins.sumSquared = sMax * sMax;
+  margins.b = 2 * (hx * w + a * hv) + 8 * kU * a * w + 4 * w * dev;
+  margins.disc =
+      8 * a * w * (hx * w + a * hv) + 32 * kU * (a * a + sMax * sMax) * w * w + 8 * a * w * w * dev;
+  return margins;
+}
+
+__attribute__((target_clones("avx2", "default"))) void screenPairs(
+    std::size_t n, const double* xd, const double* yd, const double* vxd, const double* vyd,
+    ScreenedParticle i, const PairMargins& margins, std::int32_t first,
+    std::vector<std::int32_t>& out) {
+  const Lanes xi = Lanes{} + i.x, yi = Lanes{} + i.y, vxi = Lanes{} + i.vx, vyi = Lanes{} + i.vy;
+  const Lanes mb = Lanes{} + margins.b, md = Lanes{} + -margins.disc,
+              s2 = Lanes{} + margins.sumSquared;
+  std::size_t j = 0;
+  for (; j + kLanes <= n; j += kLanes) {
+    const Lanes dx = xi - lanesAt(xd + j);
+    const Lanes dy = yi - lanesAt(yd + j);
+    const Lanes dvx = vxi - lanesAt(vxd + j);
+    const Lanes dvy = vyi - lanesAt(vyd + j);
+    const Lanes B = dx * dvx + dy * dvy;
+    const Lanes C = dx * dvy - dy * dvx;
+    const Lanes V = dvx * dvx + dvy * dvy;
+    const Lanes disc = s2 * V - C * C;
+    const Mask hit = (B < mb) & (disc > md);
+    if (anyLane(hit)) appendHits(hit, j, first, out);
+  }
+  for (; j < n; ++j) {
+    const double dx = i.x - xd[j], dy = i.y - yd[j];
+    const double dvx = i.vx - vxd[j], dvy = i.vy - vyd[j];
+    const double B = dx * dvx + dy * dvy;
+    const double C = dx * dvy - dy * dvx;
+    const double V = dvx * dvx + dvy * dvy;
+    if (B < margins.b && margins.sumSquared * V - C * C > -margins.disc)
+      out.push_back(first + static_cast<std::int32_t>(j));
+  }
+}
+
+// The lower bound of a pair time.
+//
+// Let d and dv be the differences the exact computation starts from, P =
+// |d| |dv| (so |B|, |C| <= P and P^2 = D V). In real arithmetic the disks
+// touch no earlier than (|d| - S) / |dv|, since their distance shrinks at
+// most at the rate |dv|. The extended computation of B, D, V, S^2 and disc
+// errs by at most 3 ue P in B and 17 ue (D + S^2) V in disc, so its square
+// root errs by at most 1.5 ue P + sqrt(17 ue (D + S^2)) |dv|, about
+// 1e-9 sqrt(D + S^2) |dv|, and its time by that over V plus a relative
+// 4.2 ue. A disc that is negative in real arithmetic and positive in
+// extended leaves the closest approach within the same 1e-9 sqrt(D + S^2)
+// of S, and the time computed is then about the time of closest approach,
+// which is no earlier than (|d| - closest distance) / |dv| while B <= 0.
+// With sqrt(D + S^2) <= |d| + S, every exact time is at least
+//   (|d| (1 - 2e-9 - 5 ue) - S (1 + 2e-9)) / |dv| (1 - 4.2 ue).
+// From the copies, |d| >= dist_d (1 - 2u) - 1.5 (hx + ue a) and |dv| <=
+// speed_d (1 + 2u) + 1.5 (hv + ue w). The bound below takes kRootSlack for
+// 2e-9 and kEvaluationSlack for the roundings of its own evaluation (some
+// 20 u), both far above what they cover.
+namespace {
+constexpr double kRootSlack = 5e-9;
+constexpr double kEvaluationSlack = 1e-14;
+}  // namespace
+
+std::optional<TimeBoundSlack> timeBoundSlack(const ScreenBounds& bounds) {
+  const double X = bounds.position, W = bounds.speed;
+  if (!(W >= kScreenSpeedMin && W <= kScreenSpeedMax && bounds.span <= kScreenPositionMax))
+    return std::nullopt;
+  const double ex = 4 * kU * (X * (bounds.steps + 2) + W * bounds.windowTime);
+  const double hx = 2 * ex + 3 * kU * X;
+  const double hv = 5 * kU * W;
+  const double a = 4 * X, w = 4 * W;
+  const double sMax = 2 * bounds.radiusMax * (1 + 4 * kU);
+  return TimeBoundSlack{(1.5 * (hx + kUe * a) + sMax) * (1 + kRootSlack), 1.5 * (hv + kUe * w)};
+}
+
+double pairTimeLowerBound(const TimeBoundSlack& slack, const ScreenedParticle& i,
+                          const ScreenedParticle& j) {
+  const double dx = i.x - j.x, dy = i.y - j.y;
+  const double dvx = i.vx - j.vx, dvy = i.vy - j.vy;
+  const double distance = std::sqrt(dx * dx + dy * dy);
+  const double speed = std::sqrt(dvx * dvx + dvy * dvy);
+  const double gap = distance * (1 - kRootSlack) - slack.distance;
+  // Disks in contact or overlapping may have any time, a negative one too.
+  if (!(gap > 0)) return -std::numeric_limits<double>::infinity();
+  return gap / (speed * (1 + 2 * kU) + slack.speed) * (1 - kEvaluationSlack);
+}
+
+// Per step one rounding of the difference and of dt, relative u each.
+double eventTimeDrift(double eventTimeMax, double steps, double windowTime) {
+  return 4 * kU * (eventTimeMax * (steps + 2) + windowTime);
+}
+
+}  // namespace gasrun::screen

@@ -1,0 +1,94 @@
+// The double-precision side of the fast engine: vectorised kernels over the
+// double copies of the gas, and the error margins that make their verdicts
+// safe for the exact extended-precision computation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace gasrun::screen {
+
+// Unit roundoff of double and of the extended real.
+inline constexpr double kU = 0x1p-53;
+inline constexpr double kUe = 0x1p-64;
+
+// Event times at or above this are treated as "no event" by the kernels;
+// they are never candidates for the earliest event while anything is below.
+inline constexpr double kFar = 1e298;
+
+// The screen's error argument needs every product of the margins to stay
+// inside the normal double range (squares of 4 X times squares of 4 W,
+// times u): with speeds up to 1e60 and positions up to 1e30 the largest is
+// about 1e182, with speeds down to 1e-60 the smallest about 1e-142.
+inline constexpr double kScreenSpeedMin = 1e-60;
+inline constexpr double kScreenSpeedMax = 1e60;
+inline constexpr double kScreenPositionMax = 1e30;
+
+// x += vx dt, y += vy dt, t -= dt for the n copies; returns the largest
+// |position component| after the advance.
+double advanceCopies(std::size_t n, double* xd, double* yd, double* td, const double* vxd,
+                     const double* vyd, double dt);
+
+// In one pass: returns the smallest of v[0..n), and appends first + j for
+// every j whose v[j] is at most that smallest plus the margin, and possibly
+// some more (those within the margin of a smaller value seen before them).
+double collectNearSmallest(std::size_t n, const double* v, double margin, std::int32_t first,
+                           std::vector<std::int32_t>& out);
+
+struct ScreenedParticle {
+  double x, y, vx, vy;
+};
+
+// The thresholds of the pair screen: a pair is ruled out when its double B
+// is at least b or its double S^2 V - C^2 at most -disc.
+struct PairMargins {
+  double sumSquared;  // (2 r_max)^2, rounded up
+  double b;
+  double disc;
+};
+
+// What the margins must cover.
+struct ScreenBounds {
+  double position;  // X: every |position component|, exact or copy, is at most this
+  // Every |position component| while the verdict is relied on (at least X).
+  double span;
+  double speed;       // W: every |velocity component| is at most this
+  double steps;       // n: time steps since the copies were last exact
+  double windowTime;  // T: sum of |dt| over those steps
+  double radiusMax;
+  // Further deviation of the exact positions from their straight lines
+  // that the verdict must survive (0 for a verdict about the present only).
+  double deviation;
+};
+
+// The margins for these bounds, or nothing when the bounds leave the range
+// the error argument is proven for (every pair must then be computed).
+std::optional<PairMargins> pairMargins(const ScreenBounds& bounds);
+
+// Appends first + j for every j whose pair with i the screen cannot rule
+// out: its exact pair time may be below noEvent.
+void screenPairs(std::size_t n, const double* xd, const double* yd, const double* vxd,
+                 const double* vyd, ScreenedParticle i, const PairMargins& margins,
+                 std::int32_t first, std::vector<std::int32_t>& out);
+
+// What a lower bound on a pair's exact time must give away, for the bounds
+// of the present (deviation 0).
+struct TimeBoundSlack {
+  double distance;  // subtracted from the copies' distance of centres
+  double speed;     // added to the copies' relative speed
+};
+std::optional<TimeBoundSlack> timeBoundSlack(const ScreenBounds& bounds);
+
+// A lower bound on the exact pair time of i and j, computed from the double
+// copies: the exact computation gives noEvent or a time at least this.
+double pairTimeLowerBound(const TimeBoundSlack& slack, const ScreenedParticle& i,
+                          const ScreenedParticle& j);
+
+// How far a double copy of an event time, advanced step by step, can be from
+// the exact one: eventTimeMax bounds every |event time|, exact or copy, n and
+// T as above.
+double eventTimeDrift(double eventTimeMax, double steps, double windowTime);
+
+}  // namespace gasrun::screen
