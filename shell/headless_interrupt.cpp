@@ -23,7 +23,8 @@ InterruptWatch::InterruptWatch() {
   sigemptyset(&action.sa_mask);
   // The default action is back after the first signal; SA_RESTART keeps
   // the runner's own file writes from failing with EINTR.
-  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  action.sa_flags =
+      static_cast<int>(SA_RESETHAND | SA_RESTART);  // the flags are unsigned constants
   sigaction(SIGINT, &action, &previous_);
 }
 

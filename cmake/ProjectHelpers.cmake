@@ -15,3 +15,9 @@ function(add_project_tests target label)
   gtest_discover_tests(${target} TEST_FILTER "-${slow}" PROPERTIES LABELS ${label})
   gtest_discover_tests(${target} TEST_FILTER "${slow}" PROPERTIES LABELS slow)
 endfunction()
+
+# The core libraries (no Qt) also compile clean with the conversion
+# warnings: every narrowing or sign change is written out.
+function(add_conversion_warnings target)
+  target_compile_options(${target} PRIVATE -Wconversion -Wsign-conversion)
+endfunction()
