@@ -328,7 +328,7 @@ void FormWindow::showDataFile() {
   }
   const QFileInfo file(QString::fromStdString(files.front()));
   // Only a file the user chooses is worth the title; a fixed output file
-  // (gasrun's out.txt) has its place in the result line.
+  // (an interval file the program appends to) has its place in the result line.
   setWindowTitle(program_.openDataFile ? caption + " – " + file.fileName() : caption);
   resultLine_->setLocation(file.fileName(), file.absolutePath());
 }

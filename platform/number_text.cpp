@@ -31,7 +31,7 @@ DecimalDigits decimalDigits(long double value, int precision) {
     return d;
   }
 
-  // Step 1: 18 significant digits of the exact value, ties to even (the C
+  // First rounding: 18 significant digits of the exact value, ties to even (the C
   // library converts the binary value exactly and rounds in the current
   // rounding mode, which is to nearest). The point character depends on the
   // C locale, so only the digits and the exponent are read back.
@@ -43,7 +43,7 @@ DecimalDigits decimalDigits(long double value, int precision) {
     if (*p >= '0' && *p <= '9') digits18 += *p;
   int exponent = std::atoi(p + 1);
 
-  // Step 2: round the 18 digits to the precision by the next digit.
+  // Second rounding: the 18 digits to the precision, by the next digit.
   std::string digits = digits18.substr(0, static_cast<std::size_t>(precision));
   if (precision < kConversionDigits && digits18[static_cast<std::size_t>(precision)] >= '5') {
     int i = precision - 1;
