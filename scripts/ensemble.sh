@@ -4,9 +4,11 @@
 # --sshloginfile), each in a folder of its own, and merges their reports:
 #
 #   scripts/ensemble.sh --seeds A-B --events N [--temperature T] [--jobs J]
-#                       [--sshloginfile FILE] [--program PATH] --out DIR
+#                       [--sshloginfile FILE] [--program PATH] [--keep-intervals]
+#                       --out DIR
 #
-#   DIR/seed-S/report.json   each run's report (its out.txt is not kept)
+#   DIR/seed-S/report.json   each run's report (its out.txt only with
+#                            --keep-intervals)
 #   DIR/tests.csv            seed, t, k, statistic, p, inside: every test
 #   DIR/summary.csv          per t: runs, outside, share with a 95 % interval,
 #   DIR/summary.md           mean statistic against its expectation t! - 1
@@ -18,11 +20,11 @@
 set -euo pipefail
 
 usage() {
-  sed -n '7,8p' "$0" | sed 's/^# *//' >&2
+  sed -n '7,9p' "$0" | sed 's/^# *//' >&2
   exit 2
 }
 
-seeds="" events="" temperature="" jobs="" sshloginfile="" program="" out=""
+seeds="" events="" temperature="" jobs="" sshloginfile="" program="" out="" keep=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --seeds) seeds="${2:-}"; shift 2 ;;
@@ -32,6 +34,7 @@ while [ $# -gt 0 ]; do
     --sshloginfile) sshloginfile="${2:-}"; shift 2 ;;
     --program) program="${2:-}"; shift 2 ;;
     --out) out="${2:-}"; shift 2 ;;
+    --keep-intervals) keep=1; shift ;;
     -h|--help) usage ;;
     *) echo "ensemble: unknown argument '$1'" >&2; usage ;;
   esac
@@ -81,8 +84,11 @@ echo "ensemble: seeds $first-$last, $((last - first + 1 - ${#todo[@]})) done bef
 if [ ${#todo[@]} -gt 0 ]; then
   options=(--halt never --line-buffer)
   [ -n "$jobs" ] && options+=(--jobs "$jobs")
+  removeIntervals="rm -f out.txt"
+  [ -n "$keep" ] && removeIntervals=":"
   if [ -n "$sshloginfile" ]; then
     options+=(--sshloginfile "$sshloginfile" --workdir ... --return 'seed-{}/report.json' --cleanup)
+    [ -n "$keep" ] && options+=(--return 'seed-{}/out.txt')
   fi
   temperatureOption=""
   [ -n "$temperature" ] && temperatureOption="--temperature $(printf '%q' "$temperature")"
@@ -91,7 +97,7 @@ if [ ${#todo[@]} -gt 0 ]; then
   printf '%s\n' "${todo[@]}" | parallel "${options[@]}" \
     "mkdir -p seed-{} && cd seed-{} && rm -f report.json && \
      $(printf '%q' "$program") --headless --quiet --seed {} --events $events $temperatureOption \
-       --report report.json > run.log 2>&1; status=\$?; rm -f out.txt; \
+       --report report.json > run.log 2>&1; status=\$?; $removeIntervals; \
      [ \$status -le 1 ] || cat run.log >&2; exit 0"
 fi
 

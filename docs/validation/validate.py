@@ -6,6 +6,7 @@ headless, and tools/gas_energy for the conservation laws).
 Run it through scripts/validate.sh, which builds the programs first."""
 
 import argparse
+import csv
 import json
 import math
 import os
@@ -139,19 +140,21 @@ def rate_section(work, events, seeds):
 
 
 def panel_section(work, events, seeds, long_series):
-    say(f"test panel: {seeds} seeds x {events} events")
+    say(f"test panel: {seeds} seeds x {events} events, through scripts/ensemble.sh")
+    gasrun(work, events, 1, png=os.path.join(IMAGES, "gasrun.png"))
+    ensemble = os.path.join(work, "panel-ensemble")
+    subprocess.run([os.path.join(ROOT, "scripts", "ensemble.sh"), "--seeds", f"1-{seeds}",
+                    "--events", str(events), "--program", os.path.join(BIN, "gasrun"),
+                    "--keep-intervals", "--out", ensemble], check=True, env=environment())
     statistics = {t: [] for t in range(2, 8)}
+    with open(os.path.join(ensemble, "tests.csv"), encoding="utf-8") as f:
+        for row in csv.DictReader(f):
+            statistics[int(row["t"])].append(float(row["statistic"]))
+    # The runs' intervals one after the other: rankstep's long series.
     with open(long_series, "wb") as series:
         for seed in range(1, seeds + 1):
-            png = os.path.join(IMAGES, "gasrun.png") if seed == 1 else None
-            started = time.time()
-            report = gasrun(work, events, seed, png=png)
-            for test in report["tests"]:
-                statistics[test["t"]].append(float(test["statistic"]))
-            with open(os.path.join(work, "out.txt"), "rb") as f:
+            with open(os.path.join(ensemble, f"seed-{seed}", "out.txt"), "rb") as f:
                 series.write(f.read())
-            say(f"  seed {seed}: K {report['collisions']}, tests up to t = {report['tests'][-1]['t']}, "
-                f"{time.time() - started:.1f} s")
     table = ["| t | classes t! | runs | mean statistic | degrees of freedom t!-1 | outside the band | share outside |",
              "|---:|---:|---:|---:|---:|---:|---:|"]
     summary = {}
