@@ -141,7 +141,7 @@ def main():
         "The share outside per t is the test's size; the interval is the exact "
         "(Clopper-Pearson) 95 % interval of a binomial share. The Kolmogorov-Smirnov "
         "test compares each t's p-values with the uniform distribution (KS p below 0.05 "
-        "would say they are not uniform). Tests of one run share their intervals, so the "
+        "would say they are not uniform; with six columns, one such KS p turns up in about a quarter of surveys, 1 - 0.95^6 = 0.26). Tests of one run share their intervals, so the "
         "columns are not independent of each other; each column on its own is a sample of "
         "independent runs.",
         "",
