@@ -11,6 +11,7 @@
 #include "shell/command_line.h"
 #include "shell/file_identity.h"
 #include "shell/process_setup.h"
+#include "shell/version.h"
 
 namespace desktop {
 

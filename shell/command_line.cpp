@@ -112,10 +112,6 @@ std::string usageText(std::string_view program, const OptionTable& options, bool
   return text;
 }
 
-std::string versionText(std::string_view program) {
-  return std::string(program) + " " + PROJECT_VERSION + "\n";
-}
-
 std::string helpText(std::string_view program, const OptionTable& options, bool takesFile) {
   std::string text = usageText(program, options, takesFile) + "\n";
   std::size_t width = 0;

@@ -51,9 +51,6 @@ CommandLine parseCommandLine(const OptionTable& options, const std::vector<std::
 // wrapped below the first option.
 std::string usageText(std::string_view program, const OptionTable& options, bool takesFile = false);
 
-// "NAME VERSION", the project's version, for --version.
-std::string versionText(std::string_view program);
-
 // The usage and one line per option with its help text.
 std::string helpText(std::string_view program, const OptionTable& options, bool takesFile = false);
 

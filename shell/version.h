@@ -1,0 +1,13 @@
+// The project's version, as the build gives it, for --version and the
+// window's "Über ..." text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// "NAME VERSION\n", e.g. "gasrun 1.0.0\n".
+std::string versionText(std::string_view program);
+
+}  // namespace shell
