@@ -390,8 +390,7 @@ void FormWindow::exportResults() {
 }
 
 void FormWindow::showGuide() {
-  const QString path =
-      guidePath(QCoreApplication::applicationDirPath(), QString::fromStdString(program_.name));
+  const QString path = guidePath(QCoreApplication::applicationDirPath());
   if (path.isEmpty()) {
     errorPresenter_(
         "Die Anleitung (guide.md) wurde nicht gefunden. Sie liegt den Quellen des Programms im "

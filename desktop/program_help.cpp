@@ -4,12 +4,14 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "shell/version.h"
+
 namespace desktop {
 
-QString guidePath(const QString& executableFolder, const QString& programName) {
+QString guidePath(const QString& executableFolder) {
   const QDir folder(executableFolder);
   const QStringList candidates = {
-      folder.filePath("../share/doc/" + programName + "/guide.md"),
+      folder.filePath(QString("../") + INSTALLED_DOC_DIR + "/guide.md"),
       folder.filePath("../../docs/guide.md"),
   };
   for (const QString& candidate : candidates)
@@ -23,7 +25,7 @@ QString aboutTitle(const shell::ProgramDescription& program) {
 
 QString aboutText(const shell::ProgramDescription& program, const QString& caption) {
   QString text = "<p><b>" + QString::fromStdString(program.name).toHtmlEscaped() + "</b> " +
-                 QString::fromStdString(program.version).toHtmlEscaped() + "</p>";
+                 QString(shell::projectVersion()).toHtmlEscaped() + "</p>";
   text += "<p>" + caption.toHtmlEscaped() + "</p>";
   text += "<p>Verwendete Bibliotheken:</p><ul>";
   text += "<li>Qt " + QString(qVersion()) + " (GNU Lesser General Public License v3, LGPLv3)</li>";

@@ -8,10 +8,10 @@
 namespace desktop {
 
 // The guide (guide.md) of a program whose executable lies in
-// `executableFolder`: installed under share/doc/NAME beside bin/, or in the
-// source tree's docs/ two levels above the build's bin/. Empty when
-// neither exists.
-QString guidePath(const QString& executableFolder, const QString& programName);
+// `executableFolder`: installed in the package's documentation folder
+// beside bin/ (INSTALLED_DOC_DIR, from the build), or in the source tree's
+// docs/ two levels above the build's bin/. Empty when neither exists.
+QString guidePath(const QString& executableFolder);
 
 // "Über NAME"
 QString aboutTitle(const shell::ProgramDescription& program);

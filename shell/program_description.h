@@ -48,8 +48,6 @@ struct ProgramDescription {
   // it took.
   std::function<void(JsonWriter& json, const RunOutcome& outcome)> writeReport{};
 
-  // "1.0.0", for "Über ...".
-  std::string version{};
   // The libraries the program is built on besides Qt, one line each with
   // its licence, for "Über ...".
   std::vector<std::string> libraries{};

@@ -7,6 +7,9 @@
 
 namespace shell {
 
+// The project's version, "1.0.0".
+const char* projectVersion();
+
 // "NAME VERSION\n", e.g. "gasrun 1.0.0\n".
 std::string versionText(std::string_view program);
 

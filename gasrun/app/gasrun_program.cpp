@@ -33,7 +33,6 @@ shell::ProgramDescription gasrunProgram(GasrunProgram& program) {
           [&program](shell::JsonWriter& json, const shell::RunOutcome& outcome) {
             writeGasrunReport(json, program.result, outcome);
           },
-      .version = PROGRAM_VERSION,
       .libraries = {"Boost.Math (Boost Software License 1.0)"},
       .resultLine =
           [&program](const shell::RunOutcome& outcome) {

@@ -18,7 +18,6 @@ shell::ProgramDescription rankstepProgram(RankstepProgram& program) {
           [&program](shell::JsonWriter& json, const shell::RunOutcome& outcome) {
             writeRankstepReport(json, program.result, outcome);
           },
-      .version = PROGRAM_VERSION,
       .libraries = {"Boost.Math (Boost Software License 1.0)"},
       .openDataFile = [&program](const std::string& path) { program.input = path; },
       .resultLine =
