@@ -40,8 +40,11 @@ class RealWindows(ProgramTest):
     @classmethod
     def setUpClass(cls):
         read_end, write_end = os.pipe()
+        # -noreset: without it the server resets whenever its last client
+        # leaves (every xdotool call), and a program that connects during
+        # the reset cannot open its window.
         cls.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                       "1280x1024x24", "-nolisten", "tcp"],
+                                       "1280x1024x24", "-nolisten", "tcp", "-noreset"],
                                       pass_fds=(write_end,), stdout=subprocess.DEVNULL,
                                       stderr=subprocess.DEVNULL)
         os.close(write_end)
