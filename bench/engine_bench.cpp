@@ -1,5 +1,7 @@
 // Events per second of the two engines, side by side in one run: the same
-// seed, 300 K, a new gas for each iteration (set-up time not counted).
+// seed, 300 K, a new gas for each iteration (set-up time not counted). The
+// rates are per second of wall-clock time: the fast engine's boundary
+// replay runs on a second thread.
 #include <benchmark/benchmark.h>
 
 #include <type_traits>
@@ -46,6 +48,7 @@ BENCHMARK_TEMPLATE(BM_Events, gasrun::ReferenceEngine)
     ->Arg(100000)
     ->Arg(200000)
     ->Unit(benchmark::kSecond)
+    ->UseRealTime()
     ->Iterations(1);
 BENCHMARK_TEMPLATE(BM_Events, gasrun::FastEngine)
     ->Arg(10000)
@@ -53,6 +56,7 @@ BENCHMARK_TEMPLATE(BM_Events, gasrun::FastEngine)
     ->Arg(100000)
     ->Arg(200000)
     ->Unit(benchmark::kSecond)
+    ->UseRealTime()
     ->Iterations(1);
 BENCHMARK(BM_SetUp)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

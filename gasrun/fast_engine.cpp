@@ -2,10 +2,10 @@
 //
 // 1. Partners and reverse lists agree: j is in namedBy_[k] exactly when
 //    partner_[j] == k > 0, once.
-// 2. No particle is ahead of the present: windowStart_ <= syncStep_[j] <=
-//    step_, and window_ holds the step_ - windowStart_ time steps since the
-//    last full synchronisation, so replaying them brings any particle up to
-//    date.
+// 2. No particle is ahead of the present: syncStep_[j] <= step_; window_
+//    holds the step_ - windowStart_ time steps since windowStart_, and every
+//    particle's exact state is known at windowStart_ or later, so replaying
+//    them brings any particle up to date.
 // 3. The double copies stay within their drift bound of the exact values,
 //    and every |position component| of the copies is at most
 //    positionMaxEver_, which stays below kCapPosition for the course lists.
@@ -15,7 +15,9 @@
 #include "gasrun/fast_engine.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -33,10 +35,12 @@ using screen::kFar;
 using screen::kU;
 using screen::kUe;
 
-// Every kWindow steps all particles are brought up to date; this bounds how
-// far the double copies can drift from the exact values, and the length of
-// the replay of a particle touched rarely.
-constexpr std::int64_t kWindow = 1024;
+// Every kWindow steps the second thread brings all particles up to date as
+// of that boundary. A particle needed later is replayed from the latest
+// boundary complete (at most 2 kWindow steps); the copies drift for at most
+// 2 kWindow steps before they are corrected. A short window keeps both
+// small; each boundary costs the event loop a pass over the copies.
+constexpr std::int64_t kWindow = 32;
 
 // The range of speeds (m/s) for which the double copies are proven safe. A
 // gas keeps its speed scale for the whole run (the energy is conserved), so
@@ -101,9 +105,11 @@ void FastEngine::start(std::vector<tParticle> particles) {
 
 void FastEngine::load(const std::vector<tParticle>& particles) {
   fallback_.reset();
+  if (replay_) replay_->wait();  // a job of the previous gas reads the window
   const std::size_t n = static_cast<std::size_t>(particleCount) + 1;
   for (auto* v : {&x_, &y_, &vx_, &vy_, &eventTime_, &radius_, &mass_}) v->assign(n, 0.0L);
   for (auto* v : {&xd_, &yd_, &vxd_, &vyd_, &eventTimeD_}) v->assign(n, 0.0);
+  for (auto* v : {&xf_, &yf_, &vxf_, &vyf_}) v->assign(n, 0.0f);
   partner_.assign(n, 0);
   namedBy_.assign(n, {});
   active_.assign(n, 1);
@@ -114,9 +120,13 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
   distance_ = 0;
   positionMaxEver_ = 0;
   syncStep_.assign(n, 0);
-  step_ = windowStart_ = 0;
+  step_ = windowStart_ = boundaryStep_ = 0;
   window_.clear();
+  window_.reserve(2 * kWindow);
+  touched_.clear();
+  blockFloor_.assign((static_cast<std::size_t>(particleCount) + kBlock - 1) / kBlock, 0.0);
   windowTime_ = eventTimeMax_ = speedMax_ = positionMax_ = radiusMax_ = 0;
+  boundaryTime_ = boundaryEventTimes_ = 0;
   for (Index j = 1; j <= particleCount; ++j) {
     const tParticle& q = particles[static_cast<std::size_t>(j)];
     x_[j] = q.position[0];
@@ -127,12 +137,31 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
     active_[j] = q.active;
     xd_[j] = static_cast<double>(x_[j]);
     yd_[j] = static_cast<double>(y_[j]);
+    roundPosition(j);
     radiusMax_ = std::max(radiusMax_, static_cast<double>(radius_[j]));
     positionMax_ = std::max({positionMax_, std::fabs(xd_[j]), std::fabs(yd_[j])});
     setVelocity(j, q.velocity[0], q.velocity[1]);
     setEventTime(j, q.eventTime);
   }
   positionMaxEver_ = positionMax_;
+  resetFloors();
+
+  // Boundary 0: the particles as loaded, exact, with copies that are their
+  // roundings.
+  std::vector<BoundaryReplay::Exact> exact(n);
+  std::vector<BoundaryReplay::Velocity> velocity(n);
+  for (Index j = 1; j <= particleCount; ++j) {
+    exact[static_cast<std::size_t>(j)] = {x_[j], y_[j], eventTime_[j]};
+    velocity[static_cast<std::size_t>(j)] = {vx_[j], vy_[j]};
+  }
+  if (!replay_) replay_ = std::make_unique<BoundaryReplay>(replayThread_);
+  replay_->reset(exact, velocity, kFar);
+  pendingJob_ = latestJob_ = replay_->postedJobs();
+  snapX_.assign(xd_.particlesData(), xd_.particlesData() + particleCount);
+  snapY_.assign(yd_.particlesData(), yd_.particlesData() + particleCount);
+  snapT_.assign(eventTimeD_.particlesData(), eventTimeD_.particlesData() + particleCount);
+  snapPositionMax_ = replay_->result(pendingJob_).positionMax;
+  snapEventTimeMax_ = replay_->result(pendingJob_).eventTimeMax;
 }
 
 void FastEngine::release() {
@@ -142,39 +171,63 @@ void FastEngine::release() {
   }
   for (auto* v : {&x_, &y_, &vx_, &vy_, &eventTime_, &radius_, &mass_}) v->release();
   for (auto* v : {&xd_, &yd_, &vxd_, &vyd_, &eventTimeD_}) v->release();
+  for (auto* v : {&xf_, &yf_, &vxf_, &vyf_}) v->release();
   std::vector<long double>().swap(window_);
+  replay_.reset();
+  for (auto* v : {&snapX_, &snapY_, &snapT_}) std::vector<double>().swap(*v);
+  std::vector<BoundaryReplay::Changed>().swap(changed_);
+  std::vector<Index>().swap(touched_);
 }
 
-void FastEngine::bringUpToDate(Index j) {
-  const std::int64_t from = syncStep_[j];
-  if (from == step_) return;
+const BoundaryReplay::Boundary& FastEngine::latestBoundary() {
+  if (latestJob_ != pendingJob_ && replay_->complete()) latestJob_ = pendingJob_;
+  return replay_->result(latestJob_);
+}
+
+const BoundaryReplay::Boundary& FastEngine::latestBoundary() const {
+  return replay_->result(replay_->complete() ? pendingJob_ : latestJob_);
+}
+
+BoundaryReplay::Exact FastEngine::stateNow(Index j,
+                                           const BoundaryReplay::Boundary& boundary) const {
+  std::int64_t from = syncStep_[j];
+  BoundaryReplay::Exact e{x_[j], y_[j], eventTime_[j]};
+  if (from < boundary.step) {
+    e = boundary.exact[static_cast<std::size_t>(j)];
+    from = boundary.step;
+  }
   const long double* dt = window_.data() + (from - windowStart_);
   const long double* end = window_.data() + (step_ - windowStart_);
-  long double x = x_[j], y = y_[j], t = eventTime_[j];
   const long double vx = vx_[j], vy = vy_[j];
+  long double x = e.x, y = e.y, t = e.t;
   for (; dt != end; ++dt) {
     x = *dt * vx + x;
     y = *dt * vy + y;
     t = t - *dt;
   }
+  return {x, y, t};
+}
+
+void FastEngine::bringUpToDate(Index j) {
+  if (syncStep_[j] == step_) return;
+  // The first time since the last boundary: the next job must take this
+  // particle's state from here.
+  if (syncStep_[j] <= boundaryStep_) touched_.push_back(j);
+  const auto [x, y, t] = stateNow(j, latestBoundary());
   x_[j] = x;
   y_[j] = y;
   eventTime_[j] = t;
   syncStep_[j] = step_;
   xd_[j] = static_cast<double>(x);
   yd_[j] = static_cast<double>(y);
+  roundPosition(j);
   eventTimeD_[j] = static_cast<double>(t);
+  lowerFloor(j);
 }
 
 tParticle FastEngine::replayed(Index i) const {
   tParticle q;
-  long double x = x_[i], y = y_[i], t = eventTime_[i];
-  for (std::int64_t s = syncStep_[i] + 1; s <= step_; ++s) {
-    const long double dt = window_[static_cast<std::size_t>(s - windowStart_ - 1)];
-    x = dt * vx_[i] + x;
-    y = dt * vy_[i] + y;
-    t = t - dt;
-  }
+  const auto [x, y, t] = stateNow(i, latestBoundary());
   q.position = {x, y};
   q.velocity = {vx_[i], vy_[i]};
   q.eventTime = t;
@@ -190,34 +243,114 @@ tParticle FastEngine::particle(Index i) const {
   return replayed(i);
 }
 
-void FastEngine::synchronizeAll() {
-  positionMax_ = 0;
-  eventTimeMax_ = 0;
-  for (Index j = 1; j <= particleCount; ++j) {
-    bringUpToDate(j);
-    positionMax_ = std::max({positionMax_, std::fabs(xd_[j]), std::fabs(yd_[j])});
-    const double t = std::fabs(eventTimeD_[j]);
-    if (t < kFar) eventTimeMax_ = std::max(eventTimeMax_, t);
+// At the boundary B' = step_, with the job for the boundary B =
+// boundaryStep_ posted at B. Once that job is complete every particle's
+// exact state at B is known:
+// - a particle not brought up to date since B has a copy that drifted from
+//   the rounding of its exact value at B by the double advance since; that
+//   copy is moved by the difference between the rounding and the copy at B.
+//   It then differs from the exact value by the drift of the double advance
+//   over (B, B'] plus the rounding at B and that of the correction, at most
+//   2 u X, which driftSteps() covers with one step more. A particle brought
+//   up to date since B got a copy rounded from its exact value then.
+// - B becomes the start of the bounds: the positions and event times at B,
+//   exact (the job's maxima, rounded up) and copies (taken at B), and the
+//   event times set since.
+// Then the copies at B' are kept and the job for B' is posted: the window's
+// time steps and the state of every particle brought up to date since B.
+void FastEngine::passBoundary() {
+  replay_->wait();
+  latestJob_ = pendingJob_;
+  const BoundaryReplay::Boundary& b = replay_->result(pendingJob_);
+  // Flags the replay raised on the other thread are raised here, where the
+  // run checks them.
+  if (b.flags != 0) std::feraiseexcept(b.flags);
+  double* xd = xd_.particlesData();
+  double* yd = yd_.particlesData();
+  double* td = eventTimeD_.particlesData();
+  const std::int64_t* synced = syncStep_.particlesData();
+  const auto n = static_cast<std::size_t>(particleCount);
+  // Boundary 0 is taken when the gas is loaded, before its predictions at
+  // step 0: every particle counts as changed after it.
+  const std::int64_t unchangedUpTo = b.step == 0 ? -1 : b.step;
+  positionMax_ = std::max(b.positionMax * (1 + 2 * kU), snapPositionMax_);
+  eventTimeMax_ = std::max({b.eventTimeMax * (1 + 2 * kU), snapEventTimeMax_, boundaryEventTimes_});
+  windowTime_ = boundaryTime_;
+  window_.erase(window_.begin(), window_.begin() + (b.step - windowStart_));
+  windowStart_ = b.step;
+
+  // Corrected and kept in one pass.
+  double positions = 0, times = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (synced[k] <= unchangedUpTo) {
+      xd[k] += b.xd[k] - snapX_[k];
+      yd[k] += b.yd[k] - snapY_[k];
+      td[k] += b.td[k] - snapT_[k];
+      roundPosition(static_cast<Index>(k) + 1);
+    }
+    snapX_[k] = xd[k];
+    snapY_[k] = yd[k];
+    snapT_[k] = td[k];
+    positions = std::max({positions, std::fabs(xd[k]), std::fabs(yd[k])});
+    if (std::fabs(td[k]) < kFar) times = std::max(times, std::fabs(td[k]));
   }
-  window_.clear();
-  windowStart_ = step_;
-  windowTime_ = 0;
+  snapPositionMax_ = positions;
+  snapEventTimeMax_ = times;
+  resetFloors();
+  positionMaxEver_ = std::max(positionMaxEver_, positions);
+
+  changed_.clear();
+  if (b.step == 0) {
+    touched_.clear();
+    for (Index j = 1; j <= particleCount; ++j) touched_.push_back(j);
+  }
+  std::sort(touched_.begin(), touched_.end());
+  for (const Index j : touched_)
+    changed_.push_back({j, syncStep_[j], {x_[j], y_[j], eventTime_[j]}, {vx_[j], vy_[j]}});
+  touched_.clear();
+  replay_->post(step_, window_.data() + (b.step - windowStart_),
+                static_cast<std::size_t>(step_ - b.step), changed_);
+  pendingJob_ = replay_->postedJobs();
+  boundaryStep_ = step_;
+  boundaryTime_ = 0;
+  boundaryEventTimes_ = 0;
 }
 
 void FastEngine::advanceAll(long double dt) {
-  if (step_ - windowStart_ == kWindow) synchronizeAll();
+  if (step_ - boundaryStep_ == kWindow) passBoundary();
   ++step_;
   window_.push_back(dt);
   const double dtd = static_cast<double>(dt);
   windowTime_ += std::fabs(dtd);
-  const double farthest = screen::advanceCopies(
-      static_cast<std::size_t>(particleCount), xd_.particlesData(), yd_.particlesData(),
-      eventTimeD_.particlesData(), vxd_.particlesData(), vyd_.particlesData(), dtd);
+  boundaryTime_ += std::fabs(dtd);
+  const double farthest =
+      screen::advanceCopies(static_cast<std::size_t>(particleCount), xd_.particlesData(),
+                            yd_.particlesData(), eventTimeD_.particlesData(), vxd_.particlesData(),
+                            vyd_.particlesData(), dtd, xf_.particlesData(), yf_.particlesData());
   positionMaxEver_ = std::max(positionMaxEver_, farthest);
+  // The same rounded subtraction as each copy's: rounding is monotonic, so
+  // a floor stays at or below every copy of its block.
+  for (double& floor : blockFloor_) floor = floor - dtd;
   distance_ += std::fabs(dtd) * speedMax_;
   // Going back in time undoes the growth of B that the course lists rely on:
   // every list built before this step is stale from now on.
   if (dt < 0) lastNegativeStep_ = step_;
+}
+
+void FastEngine::lowerFloor(Index j) {
+  double& floor = blockFloor_[static_cast<std::size_t>(j - 1) / kBlock];
+  floor = std::min(floor, eventTimeD_[j]);  // a NaN copy leaves the floor
+}
+
+void FastEngine::resetFloors() {
+  const double* times = eventTimeD_.particlesData();
+  const auto n = static_cast<std::size_t>(particleCount);
+  for (std::size_t b = 0; b < blockFloor_.size(); ++b) {
+    const std::size_t end = std::min(n, (b + 1) * kBlock);
+    double floor = std::numeric_limits<double>::infinity();
+    for (std::size_t k = b * kBlock; k < end; ++k) floor = std::min(floor, times[k]);
+    blockFloor_[b] = floor;
+  }
 }
 
 void FastEngine::setPartner(Index j, Index k) {
@@ -242,8 +375,12 @@ FastEngine::Index FastEngine::nextNaming(Index after, Index a, Index b) const {
 void FastEngine::setEventTime(Index j, long double t) {
   eventTime_[j] = t;
   eventTimeD_[j] = static_cast<double>(t);
+  lowerFloor(j);
   const double magnitude = std::fabs(eventTimeD_[j]);
-  if (magnitude < kFar) eventTimeMax_ = std::max(eventTimeMax_, magnitude);
+  if (magnitude < kFar) {
+    eventTimeMax_ = std::max(eventTimeMax_, magnitude);
+    boundaryEventTimes_ = std::max(boundaryEventTimes_, magnitude);
+  }
 }
 
 void FastEngine::setVelocity(Index j, long double vx, long double vy) {
@@ -251,6 +388,8 @@ void FastEngine::setVelocity(Index j, long double vx, long double vy) {
   vy_[j] = vy;
   vxd_[j] = static_cast<double>(vx);
   vyd_[j] = static_cast<double>(vy);
+  vxf_[j] = static_cast<float>(vxd_[j]);
+  vyf_[j] = static_cast<float>(vyd_[j]);
   // Rounded up, so that it bounds the exact components too.
   speedMax_ =
       std::max({speedMax_, std::fabs(vxd_[j]) * (1 + 4 * kU), std::fabs(vyd_[j]) * (1 + 4 * kU)});
@@ -289,7 +428,7 @@ screen::ScreenBounds FastEngine::presentBounds() const {
   bounds.position = (positionMax_ + speedMax_ * windowTime_ * kWindowSumSlack) * (1 + 8 * kU);
   bounds.span = bounds.position;
   bounds.speed = speedMax_;
-  bounds.steps = static_cast<double>(step_ - windowStart_);
+  bounds.steps = driftSteps();
   bounds.windowTime = windowTime_;
   bounds.radiusMax = radiusMax_;
   bounds.deviation = 0;
@@ -305,9 +444,13 @@ bool FastEngine::screenPairsWith(Index i, bool forCourseList) {
   const std::optional<screen::PairMargins> margins = screen::pairMargins(bounds);
   if (!margins) return false;
   candidates_.clear();
+  const std::optional<screen::FloatMargins> floatMargins = screen::floatMargins(bounds, *margins);
+  const screen::FloatCopies floats{xf_.particlesData(), yf_.particlesData(), vxf_.particlesData(),
+                                   vyf_.particlesData()};
   screen::screenPairs(static_cast<std::size_t>(particleCount), xd_.particlesData(),
                       yd_.particlesData(), vxd_.particlesData(), vyd_.particlesData(),
-                      {xd_[i], yd_[i], vxd_[i], vyd_[i]}, *margins, 1, candidates_);
+                      {xd_[i], yd_[i], vxd_[i], vyd_[i]}, *margins, 1, candidates_,
+                      floatMargins ? &floats : nullptr, floatMargins ? &*floatMargins : nullptr);
   screenedPairs_ += particleCount - static_cast<std::int64_t>(candidates_.size());
   return true;
 }
@@ -419,14 +562,29 @@ void FastEngine::repredictPair(Index a, Index b) {
 // The earliest event: every particle whose exact time can be the smallest
 // lies within twice the copies' drift bound of the smallest copy. Only
 // those are brought up to date and compared exactly, keeping the lowest
-// index on equal times.
+// index on equal times. The copies are searched block by block, the block
+// with the lowest floor first; a block whose floor is above the smallest
+// copy found plus the margin holds no candidate.
 FastEngine::Index FastEngine::earliestParticle() {
-  const double margin =
-      2 * screen::eventTimeDrift(eventTimeBound(), static_cast<double>(step_ - windowStart_),
-                                 windowTime_);
+  const double margin = 2 * screen::eventTimeDrift(eventTimeBound(), driftSteps(), windowTime_);
   candidates_.clear();
-  const double smallest = screen::collectNearSmallest(
-      static_cast<std::size_t>(particleCount), eventTimeD_.particlesData(), margin, 1, candidates_);
+  const std::size_t blocks = blockFloor_.size();
+  const double* times = eventTimeD_.particlesData();
+  const auto searchBlock = [&](std::size_t b) {
+    const std::size_t begin = b * kBlock;
+    const std::size_t size = std::min(kBlock, static_cast<std::size_t>(particleCount) - begin);
+    blockFloor_[b] = screen::collectNearSmallest(size, times + begin, margin,
+                                                 static_cast<Index>(begin) + 1, candidates_);
+    return blockFloor_[b];
+  };
+  const std::size_t lowest = static_cast<std::size_t>(
+      std::min_element(blockFloor_.begin(), blockFloor_.end()) - blockFloor_.begin());
+  double smallest = searchBlock(lowest);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    // Not "floor > limit": a NaN floor (a block of NaN times) is searched.
+    if (b == lowest || blockFloor_[b] > smallest + margin) continue;
+    smallest = std::min(smallest, searchBlock(b));
+  }
   const double limit = smallest + margin;
   if (smallest < kFar && limit < kFar) {
     std::erase_if(candidates_, [&](Index j) { return !(eventTimeD_[j] <= limit); });
@@ -515,10 +673,12 @@ void FastEngine::checkInvariants(Index firstCourse, Index courseSample) const {
   }
   // 2. Sync steps.
   if (static_cast<std::int64_t>(window_.size()) != step_ - windowStart_) broken("window length", 0);
+  const std::int64_t known = latestBoundary().step;
+  if (known < windowStart_ || known > step_) broken("latest boundary", 0);
   for (Index j = 1; j <= particleCount; ++j)
-    if (syncStep_[j] < windowStart_ || syncStep_[j] > step_) broken("sync step", j);
+    if (syncStep_[j] > step_) broken("sync step", j);
   // 3. Copies within their drift bound, positions within the bound.
-  const double steps = static_cast<double>(step_ - windowStart_);
+  const double steps = driftSteps();
   const double X = (positionMax_ + speedMax_ * windowTime_ * kWindowSumSlack) * (1 + 8 * kU);
   const double positionDrift = 4 * kU * (X * (steps + 2) + speedMax_ * windowTime_);
   const double timeDrift = screen::eventTimeDrift(eventTimeBound(), steps, windowTime_);

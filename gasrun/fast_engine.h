@@ -7,12 +7,16 @@
 // y := dt vy + y, eventTime := eventTime - dt, in order), which gives exactly
 // the values the step-by-step advance gives. Double-precision copies of
 // positions and event times are advanced eagerly (cheap, vectorised) and
-// serve only to decide which exact values are needed; every step is applied
-// to every particle at the latest every kWindow events.
+// serve only to decide which exact values are needed. Every kWindow events
+// a second thread (boundary_replay.h) brings every particle up to the
+// window's boundary while the events go on; a particle needed later starts
+// from there, and the copies of the others are corrected by what their
+// exact values showed.
 //
 // Screened pair scans. A prediction scans all particles for the earliest
 // pair event. A vectorised double-precision screen (fast_screen.h), with a
-// proven error margin, picks out every pair that might not yield "no event";
+// proven error margin, picks out every pair that might not yield "no event"
+// (after a float pre-screen that lets through at least the same pairs);
 // only those pairs are computed, exactly as the reference does. Every other
 // pair yields "no event" in the reference and cannot change the prediction.
 // Since that verdict holds until one of the two particles changes its
@@ -20,14 +24,22 @@
 // velocity change costs a full screen. A prediction takes its candidates in
 // the order of a proven lower bound on their times and stops computing once
 // the bound exceeds the best time found, so that most candidates are never
-// brought up to date for it.
+// brought up to date for it. The bound follows the exact formula within the
+// screen's margins, so that usually only the winner is computed exactly.
+//
+// The earliest event. The event-time copies are searched block by block
+// from the block with the lowest floor (a value at or below all its copies),
+// and only particles within the copies' drift of the smallest are compared
+// exactly.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "gasrun/boundary_replay.h"
 #include "gasrun/fast_screen.h"
 #include "gasrun/particle.h"
 #include "gasrun/reference_engine.h"
@@ -37,6 +49,16 @@ namespace gasrun {
 class FastEngine : public GasEngine {
  public:
   using Index = std::int32_t;
+
+  // The boundary replay runs on a thread of its own when the machine has a
+  // second core, else on the event loop's; the results are the same.
+  explicit FastEngine(bool replayThread = std::thread::hardware_concurrency() > 1)
+      : replayThread_(replayThread) {}
+  // Stops the replay first: a job in flight reads the window and the
+  // changed particles.
+  ~FastEngine() override { replay_.reset(); }
+  FastEngine(const FastEngine&) = delete;
+  FastEngine& operator=(const FastEngine&) = delete;
 
   void setUp(long double temperature, platform::UniformGenerator& random) override;
   tEventEntry eventStep() override;
@@ -86,9 +108,25 @@ class FastEngine : public GasEngine {
   };
 
   void bringUpToDate(Index j);
-  void synchronizeAll();
+  // The exact state of j now: replayed from its own state or from the
+  // boundary, whichever is later.
+  BoundaryReplay::Exact stateNow(Index j, const BoundaryReplay::Boundary& boundary) const;
+  // The latest boundary whose exact states are complete.
+  const BoundaryReplay::Boundary& latestBoundary();
+  const BoundaryReplay::Boundary& latestBoundary() const;
+  // At a boundary: takes the previous job's results, corrects the copies
+  // and bounds with them, and posts the job for this boundary.
+  void passBoundary();
+  // Steps for the drift bounds of the copies: those since windowStart_, and
+  // one for the roundings of the last correction.
+  double driftSteps() const {
+    return static_cast<double>(step_ - windowStart_ + 1);
+  }
   void advanceAll(long double dt);
   void setEventTime(Index j, long double t);
+  // Keeps the block floor of j at or below its event-time copy after a write.
+  void lowerFloor(Index j);
+  void resetFloors();
   void setPartner(Index j, Index k);
   // The lowest particle after `after` whose partner is a or b, or 0.
   Index nextNaming(Index after, Index a, Index b) const;
@@ -121,18 +159,45 @@ class FastEngine : public GasEngine {
   Column<unsigned char> active_;
   Column<std::int64_t> syncStep_;
 
-  // Double copies, advanced every step.
+  // Double copies, advanced every step, and their roundings to float.
   Column<double> xd_, yd_, vxd_, vyd_, eventTimeD_;
+  Column<float> xf_, yf_, vxf_, vyf_;
+  // Rounds the double copies of j to float after they change.
+  void roundPosition(Index j) {
+    xf_[j] = static_cast<float>(xd_[j]);
+    yf_[j] = static_cast<float>(yd_[j]);
+  }
 
-  // The steps since the last full synchronisation (windowStart_).
+  // The steps since windowStart_: the boundary before the last one, from
+  // which the copies' drift is counted and from which every particle can be
+  // replayed (its exact state there is complete).
   std::int64_t step_ = 0;
   std::int64_t windowStart_ = 0;
   std::vector<long double> window_;  // window_[s - windowStart_ - 1]: the time step of step s
-  double windowTime_ = 0;            // sum of |dt| over the window
-  // Largest |eventTime| below kFar held at the window's start or set since.
+  double windowTime_ = 0;            // sum of |dt| since windowStart_
+  // Largest |eventTime| below kFar, exact or copy, at windowStart_ or set since.
   double eventTimeMax_ = 0;
   double speedMax_ = 0;     // largest |velocity component| so far
-  double positionMax_ = 0;  // largest |position component| at the window's start
+  double positionMax_ = 0;  // largest |position component|, exact or copy, at windowStart_
+
+  // The boundaries: the last job posted (at boundaryStep_) and the latest
+  // one known to be complete.
+  bool replayThread_;
+  std::unique_ptr<BoundaryReplay> replay_;
+  std::int64_t boundaryStep_ = 0;
+  std::int64_t pendingJob_ = 0;
+  std::int64_t latestJob_ = 0;
+  std::vector<BoundaryReplay::Changed> changed_;
+  std::vector<Index> touched_;  // brought up to date since boundaryStep_, in first-touch order
+  // For each block of kBlock particles, a value at or below every event-time
+  // copy in it (the copies' minimum when last searched).
+  static constexpr std::size_t kBlock = 64;
+  std::vector<double> blockFloor_;
+  // The copies at boundaryStep_, and their largest magnitudes.
+  std::vector<double> snapX_, snapY_, snapT_;
+  double snapPositionMax_ = 0, snapEventTimeMax_ = 0;
+  double boundaryTime_ = 0;        // sum of |dt| since boundaryStep_
+  double boundaryEventTimes_ = 0;  // largest |eventTime| below kFar set since boundaryStep_
 
   double radiusMax_ = 0;        // largest radius
   double distance_ = 0;         // sum over steps of |dt| times the largest speed

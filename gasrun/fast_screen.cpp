@@ -15,9 +15,17 @@ typedef double Lanes __attribute__((vector_size(32), aligned(8)));
 typedef std::int64_t Mask __attribute__((vector_size(32), aligned(8)));
 // Lanes{} + v is a vector with every lane v (GCC broadcasts a scalar operand).
 constexpr std::size_t kLanes = 4;
+// Eight floats in the same width, and four of them (the rounding of a Lanes).
+typedef float FloatLanes __attribute__((vector_size(32), aligned(4)));
+typedef std::int32_t FloatMask __attribute__((vector_size(32), aligned(4)));
+typedef float FloatQuarter __attribute__((vector_size(16), aligned(4)));
+constexpr std::size_t kFloatLanes = 8;
 
+// Folded within the register (two shuffles), not lane by lane through memory.
 bool anyLane(const Mask& m) {
-  return ((m[0] | m[1]) | (m[2] | m[3])) != 0;
+  const Mask half = m | __builtin_shufflevector(m, m, 2, 3, 0, 1);
+  const Mask all = half | __builtin_shufflevector(half, half, 1, 0, 3, 2);
+  return all[0] != 0;
 }
 
 const Lanes& lanesAt(const double* p) {
@@ -25,6 +33,17 @@ const Lanes& lanesAt(const double* p) {
 }
 Lanes& lanesAt(double* p) {
   return *reinterpret_cast<Lanes*>(p);
+}
+const FloatLanes& floatLanesAt(const float* p) {
+  return *reinterpret_cast<const FloatLanes*>(p);
+}
+FloatQuarter& quarterAt(float* p) {
+  return *reinterpret_cast<FloatQuarter*>(p);
+}
+
+// A lane pair of the float mask is nonzero exactly when either lane is.
+bool anyFloatLane(const FloatMask& m) {
+  return anyLane(__builtin_bit_cast(Mask, m));
 }
 
 void appendHits(const Mask& hit, std::size_t j, std::int32_t first,
@@ -39,7 +58,8 @@ void appendHits(const Mask& hit, std::size_t j, std::int32_t first,
 // compiler keep each block in registers.
 __attribute__((target_clones("avx2", "default"))) double advanceCopies(
     std::size_t n, double* __restrict xd, double* __restrict yd, double* __restrict td,
-    const double* __restrict vxd, const double* __restrict vyd, double dt) {
+    const double* __restrict vxd, const double* __restrict vyd, double dt, float* __restrict xf,
+    float* __restrict yf) {
   const Lanes step = Lanes{} + dt;
   const Mask magnitudeBits = Mask{} + 0x7fffffffffffffff;
   Mask farthest = Mask{};  // |x| of non-negative doubles orders like their bits
@@ -50,6 +70,8 @@ __attribute__((target_clones("avx2", "default"))) double advanceCopies(
     lanesAt(xd + j) = x;
     lanesAt(yd + j) = y;
     lanesAt(td + j) = lanesAt(td + j) - step;
+    quarterAt(xf + j) = __builtin_convertvector(x, FloatQuarter);
+    quarterAt(yf + j) = __builtin_convertvector(y, FloatQuarter);
     const Mask ax = __builtin_bit_cast(Mask, x) & magnitudeBits;
     const Mask ay = __builtin_bit_cast(Mask, y) & magnitudeBits;
     farthest = ax > farthest ? ax : farthest;
@@ -62,6 +84,8 @@ __attribute__((target_clones("avx2", "default"))) double advanceCopies(
     xd[j] = xd[j] + vxd[j] * dt;
     yd[j] = yd[j] + vyd[j] * dt;
     td[j] = td[j] - dt;
+    xf[j] = static_cast<float>(xd[j]);
+    yf[j] = static_cast<float>(yd[j]);
     result = std::max({result, std::fabs(xd[j]), std::fabs(yd[j])});
   }
   return result;
@@ -75,15 +99,15 @@ __attribute__((target_clones("avx2", "default"))) double collectNearSmallest(
   double smallest = v[0];
   double limit = smallest + margin;
   std::size_t j = 0;
-  for (; j + kLanes <= n; j += kLanes) {
-    const Lanes& values = lanesAt(v + j);
-    const Mask hit = values <= (Lanes{} + limit);
-    if (!anyLane(hit)) continue;
-    for (std::size_t k = 0; k < kLanes; ++k) {
-      if (!hit[k]) continue;
+  // Two blocks per test: hits are rare.
+  for (; j + 2 * kLanes <= n; j += 2 * kLanes) {
+    const Lanes bound = Lanes{} + limit;
+    if (!anyLane((lanesAt(v + j) <= bound) | (lanesAt(v + j + kLanes) <= bound))) continue;
+    for (std::size_t k = 0; k < 2 * kLanes; ++k) {
+      if (!(v[j + k] <= limit)) continue;
       out.push_back(first + static_cast<std::int32_t>(j + k));
-      if (values[k] < smallest) {
-        smallest = values[k];
+      if (v[j + k] < smallest) {
+        smallest = v[j + k];
         limit = smallest + margin;
       }
     }
@@ -150,35 +174,110 @@ std::optional<PairMargins> pairMargins(const ScreenBounds& bounds) {
   return margins;
 }
 
+// The float pre-screen.
+//
+// With uf = 2^-24, every float copy is within uf X of its double copy (X
+// bounds the copies' positions, W their velocity components; a = 4 X, w =
+// 4 W as above). A float difference is then within ex = 4 uf X (positions)
+// or ev = 4 uf W (velocities) of the real difference of the double copies,
+// a double difference within u of it. So the float B and C are within
+//   E = ex w + a ev + 2 ex ev + 4 uf a w + 5 u a w
+// of the double ones, and the norms of the velocity differences within
+//   Edv = sqrt(2) (ev + u w) (+ 1e-22 for a float square that underflows).
+// The double screen lets a pair through when B_d < MB and
+// fl(s2 V_d) - fl(C_d^2) > -Md, hence C_d^2 < (s2 V_d + Md)(1 + 4u) and
+//   |C_d| < (sqrt(s2) |dv_d| (1 + 2u) + sqrt(Md)) (1 + 2u).
+// With |dv_d| <= sqrt(V_f) (1 + 2 uf) + Edv the float C satisfies
+//   |C_f| < alpha sqrt(V_f) + K,  alpha = sqrt(s2) (1 + 2u)^2 (1 + 2 uf),
+//   K = (sqrt(s2) (1 + 2u) Edv + sqrt(Md)) (1 + 2u) + E,
+// and, squared, C_f^2 < 2 alpha^2 V_f + 2 K^2. The float test compares the
+// rounded C_f^2 with the rounded slope V_f + offset, slope and offset that
+// bound 2 alpha^2 and 2 K^2 by a relative 8 uf and an absolute 1e-37 for
+// the roundings (underflow included). Every term is kept far inside the
+// normal float range by the bounds checked below. B_f < MB + E (rounded
+// up) likewise lets through every B_d < MB.
+std::optional<FloatMargins> floatMargins(const ScreenBounds& bounds, const PairMargins& margins) {
+  constexpr double uf = 0x1p-24;
+  const double X = bounds.position, W = bounds.speed;
+  const double a = 4 * X, w = 4 * W;
+  if (!(X <= 1e3 && w >= 1e-3 && a * w <= 1e15 && margins.b <= 1e15 && margins.disc <= 1e28))
+    return std::nullopt;
+  const double ex = 4 * uf * X, ev = 4 * uf * W;
+  const double E = (ex * w + a * ev + 2 * ex * ev + 4 * uf * a * w + 5 * kU * a * w) * (1 + 1e-6);
+  const double edv = std::sqrt(2.0) * (ev + kU * w) * (1 + 1e-6) + 1e-22;
+  const double rootS2 = std::sqrt(margins.sumSquared) * (1 + 2 * kU);
+  const double alpha = rootS2 * (1 + 2 * kU) * (1 + 2 * kU) * (1 + 2 * uf);
+  const double K =
+      (rootS2 * (1 + 2 * kU) * edv + std::sqrt(margins.disc) * (1 + 2 * kU)) * (1 + 2 * kU) + E;
+  // Rounded to float upwards: a relative 4 uf more than round-to-nearest loses.
+  const auto up = [](double v) { return static_cast<float>(v * (1 + 4 * uf)); };
+  return FloatMargins{up(margins.b + E), up(2 * alpha * alpha * (1 + 8 * uf)),
+                      up((2 * K * K + 1e-37) * (1 + 8 * uf))};
+}
+
+namespace {
+
+// The double screen of one pair, the same operations as a lane of the
+// vector code.
+bool passesDouble(const ScreenedParticle& i, double xj, double yj, double vxj, double vyj,
+                  const PairMargins& margins) {
+  const double dx = i.x - xj, dy = i.y - yj;
+  const double dvx = i.vx - vxj, dvy = i.vy - vyj;
+  const double B = dx * dvx + dy * dvy;
+  const double C = dx * dvy - dy * dvx;
+  const double V = dvx * dvx + dvy * dvy;
+  return B < margins.b && margins.sumSquared * V - C * C > -margins.disc;
+}
+
+}  // namespace
+
 __attribute__((target_clones("avx2", "default"))) void screenPairs(
     std::size_t n, const double* xd, const double* yd, const double* vxd, const double* vyd,
     ScreenedParticle i, const PairMargins& margins, std::int32_t first,
-    std::vector<std::int32_t>& out) {
-  const Lanes xi = Lanes{} + i.x, yi = Lanes{} + i.y, vxi = Lanes{} + i.vx, vyi = Lanes{} + i.vy;
-  const Lanes mb = Lanes{} + margins.b, md = Lanes{} + -margins.disc,
-              s2 = Lanes{} + margins.sumSquared;
+    std::vector<std::int32_t>& out, const FloatCopies* floats, const FloatMargins* floatMargins) {
   std::size_t j = 0;
-  for (; j + kLanes <= n; j += kLanes) {
-    const Lanes dx = xi - lanesAt(xd + j);
-    const Lanes dy = yi - lanesAt(yd + j);
-    const Lanes dvx = vxi - lanesAt(vxd + j);
-    const Lanes dvy = vyi - lanesAt(vyd + j);
-    const Lanes B = dx * dvx + dy * dvy;
-    const Lanes C = dx * dvy - dy * dvx;
-    const Lanes V = dvx * dvx + dvy * dvy;
-    const Lanes disc = s2 * V - C * C;
-    const Mask hit = (B < mb) & (disc > md);
-    if (anyLane(hit)) appendHits(hit, j, first, out);
+  if (floats != nullptr && floatMargins != nullptr) {
+    const FloatLanes xi = FloatLanes{} + static_cast<float>(i.x),
+                     yi = FloatLanes{} + static_cast<float>(i.y),
+                     vxi = FloatLanes{} + static_cast<float>(i.vx),
+                     vyi = FloatLanes{} + static_cast<float>(i.vy);
+    const FloatLanes mb = FloatLanes{} + floatMargins->b,
+                     slope = FloatLanes{} + floatMargins->slope,
+                     offset = FloatLanes{} + floatMargins->offset;
+    for (; j + kFloatLanes <= n; j += kFloatLanes) {
+      const FloatLanes dx = xi - floatLanesAt(floats->x + j);
+      const FloatLanes dy = yi - floatLanesAt(floats->y + j);
+      const FloatLanes dvx = vxi - floatLanesAt(floats->vx + j);
+      const FloatLanes dvy = vyi - floatLanesAt(floats->vy + j);
+      const FloatLanes B = dx * dvx + dy * dvy;
+      const FloatLanes C = dx * dvy - dy * dvx;
+      const FloatLanes V = dvx * dvx + dvy * dvy;
+      const FloatMask hit = (B < mb) & (C * C <= slope * V + offset);
+      if (!anyFloatLane(hit)) continue;
+      for (std::size_t k = 0; k < kFloatLanes; ++k)
+        if (hit[k] && passesDouble(i, xd[j + k], yd[j + k], vxd[j + k], vyd[j + k], margins))
+          out.push_back(first + static_cast<std::int32_t>(j + k));
+    }
+  } else {
+    const Lanes xi = Lanes{} + i.x, yi = Lanes{} + i.y, vxi = Lanes{} + i.vx, vyi = Lanes{} + i.vy;
+    const Lanes mb = Lanes{} + margins.b, md = Lanes{} + -margins.disc,
+                s2 = Lanes{} + margins.sumSquared;
+    for (; j + kLanes <= n; j += kLanes) {
+      const Lanes dx = xi - lanesAt(xd + j);
+      const Lanes dy = yi - lanesAt(yd + j);
+      const Lanes dvx = vxi - lanesAt(vxd + j);
+      const Lanes dvy = vyi - lanesAt(vyd + j);
+      const Lanes B = dx * dvx + dy * dvy;
+      const Lanes C = dx * dvy - dy * dvx;
+      const Lanes V = dvx * dvx + dvy * dvy;
+      const Lanes disc = s2 * V - C * C;
+      const Mask hit = (B < mb) & (disc > md);
+      if (anyLane(hit)) appendHits(hit, j, first, out);
+    }
   }
-  for (; j < n; ++j) {
-    const double dx = i.x - xd[j], dy = i.y - yd[j];
-    const double dvx = i.vx - vxd[j], dvy = i.vy - vyd[j];
-    const double B = dx * dvx + dy * dvy;
-    const double C = dx * dvy - dy * dvx;
-    const double V = dvx * dvx + dvy * dvy;
-    if (B < margins.b && margins.sumSquared * V - C * C > -margins.disc)
+  for (; j < n; ++j)
+    if (passesDouble(i, xd[j], yd[j], vxd[j], vyd[j], margins))
       out.push_back(first + static_cast<std::int32_t>(j));
-  }
 }
 
 // The lower bound of a pair time.
@@ -209,24 +308,58 @@ std::optional<TimeBoundSlack> timeBoundSlack(const ScreenBounds& bounds) {
   const double X = bounds.position, W = bounds.speed;
   if (!(W >= kScreenSpeedMin && W <= kScreenSpeedMax && bounds.span <= kScreenPositionMax))
     return std::nullopt;
+  ScreenBounds present = bounds;
+  present.deviation = 0;
+  const std::optional<PairMargins> pair = pairMargins(present);
+  if (!pair) return std::nullopt;
   const double ex = 4 * kU * (X * (bounds.steps + 2) + W * bounds.windowTime);
   const double hx = 2 * ex + 3 * kU * X;
   const double hv = 5 * kU * W;
   const double a = 4 * X, w = 4 * W;
   const double sMax = 2 * bounds.radiusMax * (1 + 4 * kU);
-  return TimeBoundSlack{(1.5 * (hx + kUe * a) + sMax) * (1 + kRootSlack), 1.5 * (hv + kUe * w)};
+  return TimeBoundSlack{(1.5 * (hx + kUe * a) + sMax) * (1 + kRootSlack), 1.5 * (hv + kUe * w),
+                        *pair, 2 * w * hv + 2 * hv * hv + 4 * kU * w * w};
 }
 
+// The second bound follows the exact formula t = (-B - sqrt(disc)) / V with
+// every quantity moved to its unfavourable end. The screen's margins bound
+// the distance between the copies' B and disc (disc with the largest sum of
+// radii, which only enlarges it) and the exact ones; V, from the velocity
+// copies (each within hv = 5 u W of the exact difference), is within
+//   2 w hv + 2 hv^2 + 3 u w^2 of the real V and the exact one within
+//   5 ue w^2 of it, which slack.v covers.
+// So -B_e >= -B_d - MB, sqrt(disc_e) <= sqrt(disc_d + Md), V_e <= V_d + MV.
+// The exact evaluation rounds the root, the difference and the quotient,
+// each by a relative ue: when N = (-B_d - MB) - sqrt(disc_d + Md) (1 + ue) is
+// positive, the exact time is at least N (1 - ue)^2 / (V_d + MV). Evaluated
+// in double, N is off by at most 5 u (|B_d| + MB + sqrt(disc_d + Md)), taken
+// off first; the factor 1 - 8 u covers the rest.
 double pairTimeLowerBound(const TimeBoundSlack& slack, const ScreenedParticle& i,
                           const ScreenedParticle& j) {
   const double dx = i.x - j.x, dy = i.y - j.y;
   const double dvx = i.vx - j.vx, dvy = i.vy - j.vy;
-  const double distance = std::sqrt(dx * dx + dy * dy);
-  const double speed = std::sqrt(dvx * dvx + dvy * dvy);
+  const double D = dx * dx + dy * dy;
+  const double V = dvx * dvx + dvy * dvy;
+  const double distance = std::sqrt(D);
+  const double speed = std::sqrt(V);
   const double gap = distance * (1 - kRootSlack) - slack.distance;
   // Disks in contact or overlapping may have any time, a negative one too.
   if (!(gap > 0)) return -std::numeric_limits<double>::infinity();
-  return gap / (speed * (1 + 2 * kU) + slack.speed) * (1 - kEvaluationSlack);
+  const double closing = gap / (speed * (1 + 2 * kU) + slack.speed) * (1 - kEvaluationSlack);
+
+  const double B = dx * dvx + dy * dvy;
+  const double C = dx * dvy - dy * dvx;
+  // A pair the screen rules out now (receding, or passing clear) gets noEvent.
+  const double screened = slack.pair.sumSquared * V - C * C;
+  if (!(B < slack.pair.b && screened > -slack.pair.disc)) return kFar;
+  const double disc = screened + slack.pair.disc;
+  const double root = std::sqrt(std::max(disc, 0.0));
+  const double numerator =
+      (-B - slack.pair.b) - root - 5 * kU * (std::fabs(B) + slack.pair.b + root);
+  double formula = -std::numeric_limits<double>::infinity();
+  if (numerator > 0) formula = numerator / (V + slack.v) * (1 - 8 * kU);
+  // Both stay far below noEvent, which no skipped pair may undercut.
+  return std::min(std::max(closing, formula), kFar);
 }
 
 // Per step one rounding of the difference and of dt, relative u each.

@@ -26,10 +26,11 @@ inline constexpr double kScreenSpeedMin = 1e-60;
 inline constexpr double kScreenSpeedMax = 1e60;
 inline constexpr double kScreenPositionMax = 1e30;
 
-// x += vx dt, y += vy dt, t -= dt for the n copies; returns the largest
-// |position component| after the advance.
+// x += vx dt, y += vy dt, t -= dt for the n copies, and xf, yf := the new
+// x, y rounded to float; returns the largest |position component| after
+// the advance.
 double advanceCopies(std::size_t n, double* xd, double* yd, double* td, const double* vxd,
-                     const double* vyd, double dt);
+                     const double* vyd, double dt, float* xf, float* yf);
 
 // In one pass: returns the smallest of v[0..n), and appends first + j for
 // every j whose v[j] is at most that smallest plus the margin, and possibly
@@ -67,22 +68,46 @@ struct ScreenBounds {
 // the error argument is proven for (every pair must then be computed).
 std::optional<PairMargins> pairMargins(const ScreenBounds& bounds);
 
+// The double copies rounded to float, for a pre-screen that does twice the
+// pairs per instruction.
+struct FloatCopies {
+  const float *x, *y, *vx, *vy;
+};
+
+// The thresholds of the float pre-screen: a pair passes when its float B is
+// below b and its float C^2 at most slope V + offset. Every pair that the
+// double screen with the same margins lets through passes it.
+struct FloatMargins {
+  float b, slope, offset;
+};
+
+// The float thresholds for the double ones, or nothing when the bounds
+// leave the range where float arithmetic is proven to keep them.
+std::optional<FloatMargins> floatMargins(const ScreenBounds& bounds, const PairMargins& margins);
+
 // Appends first + j for every j whose pair with i the screen cannot rule
-// out: its exact pair time may be below noEvent.
+// out: its exact pair time may be below noEvent. With float copies and
+// margins, the pairs are first screened in float and only those that pass
+// in double; the result is the same.
 void screenPairs(std::size_t n, const double* xd, const double* yd, const double* vxd,
                  const double* vyd, ScreenedParticle i, const PairMargins& margins,
-                 std::int32_t first, std::vector<std::int32_t>& out);
+                 std::int32_t first, std::vector<std::int32_t>& out,
+                 const FloatCopies* floats = nullptr, const FloatMargins* floatMargins = nullptr);
 
 // What a lower bound on a pair's exact time must give away, for the bounds
 // of the present (deviation 0).
 struct TimeBoundSlack {
-  double distance;  // subtracted from the copies' distance of centres
-  double speed;     // added to the copies' relative speed
+  double distance;   // subtracted from the copies' distance of centres
+  double speed;      // added to the copies' relative speed
+  PairMargins pair;  // how far the copies' B and disc can be from the exact ones
+  double v;          // the same for V
 };
 std::optional<TimeBoundSlack> timeBoundSlack(const ScreenBounds& bounds);
 
 // A lower bound on the exact pair time of i and j, computed from the double
-// copies: the exact computation gives noEvent or a time at least this.
+// copies: the exact computation gives noEvent or a time at least this. It
+// is below kFar, and for a pair on a clear collision course within a
+// relative 1e-9 or so of the exact time.
 double pairTimeLowerBound(const TimeBoundSlack& slack, const ScreenedParticle& i,
                           const ScreenedParticle& j);
 

@@ -154,6 +154,24 @@ TEST(EngineEquivalenceAtExtremes, NegativeTimeSteps) {
   expectSameParticles(fast, reference, 3000);
 }
 
+// The boundary replay on its own thread and on the event loop's: the same
+// events and particles, however the two threads happen to interleave.
+TEST(EngineEquivalenceOfReplayThreads, SameEventsAndParticles) {
+  for (const std::uint64_t seed : {4u, 5u, 6u}) {
+    FastEngine threaded(true), inline_(false);
+    platform::UniformGenerator a(seed), b(seed);
+    threaded.setUp(300.0L, a);
+    inline_.setUp(300.0L, b);
+    for (std::int32_t n = 1; n <= 5 * kEvents; ++n) {
+      const tEventEntry f = threaded.eventStep();
+      const tEventEntry r = inline_.eventStep();
+      ASSERT_TRUE(sameBits(f.timeStep(), r.timeStep()) && f.kind() == r.kind())
+          << "seed " << seed << ", event " << n;
+    }
+    expectSameParticles(threaded, inline_, 5 * kEvents);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(SeedsAndTemperatures, EngineEquivalence,
                          ::testing::Combine(::testing::Values(300.0L, 20.0L),
                                             ::testing::Values(1u, 2u, 3u)));

@@ -69,11 +69,25 @@ void screenGroup(const Disk& a, const std::vector<Disk>& b, long double radius, 
   bounds.radiusMax = static_cast<double>(radius);
   const auto margins = screen::pairMargins(bounds);
   ASSERT_TRUE(margins.has_value());
+  const screen::ScreenedParticle own{static_cast<double>(a.x), static_cast<double>(a.y),
+                                     static_cast<double>(a.vx), static_cast<double>(a.vy)};
   std::vector<std::int32_t> passed;
-  screen::screenPairs(n, xd.data(), yd.data(), vxd.data(), vyd.data(),
-                      {static_cast<double>(a.x), static_cast<double>(a.y),
-                       static_cast<double>(a.vx), static_cast<double>(a.vy)},
-                      *margins, 0, passed);
+  screen::screenPairs(n, xd.data(), yd.data(), vxd.data(), vyd.data(), own, *margins, 0, passed);
+  // The float pre-screen changes nothing: the same pairs pass.
+  const auto floatMargins = screen::floatMargins(bounds, *margins);
+  ASSERT_TRUE(floatMargins.has_value());
+  std::vector<float> xf(n), yf(n), vxf(n), vyf(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    xf[k] = static_cast<float>(xd[k]);
+    yf[k] = static_cast<float>(yd[k]);
+    vxf[k] = static_cast<float>(vxd[k]);
+    vyf[k] = static_cast<float>(vyd[k]);
+  }
+  const screen::FloatCopies floats{xf.data(), yf.data(), vxf.data(), vyf.data()};
+  std::vector<std::int32_t> passedFloat;
+  screen::screenPairs(n, xd.data(), yd.data(), vxd.data(), vyd.data(), own, *margins, 0,
+                      passedFloat, &floats, &*floatMargins);
+  ASSERT_EQ(passedFloat, passed);
   for (std::size_t k = 0; k < n; ++k) {
     const long double t =
         pairTimeOf(b[k].x, b[k].y, b[k].vx, b[k].vy, radius, a.x, a.y, a.vx, a.vy, radius);
@@ -94,12 +108,12 @@ TEST(PairScreen, NeverRulesOutAGrazingPairThatCollides) {
   const long double r = diskRadius(), S = 2 * r;
   Draws draw;
   Tally tally;
-  // Seven partners per group: four go through the vector lanes, three
-  // through the scalar tail.
+  // Eleven partners per group: eight go through the vector lanes (four
+  // twice in double, eight at once in float), three through the scalar tail.
   for (int group = 0; group < 4000; ++group) {
     const Disk a{draw.next() * 0.7L, draw.next() * 0.7L, draw.next() * 800, draw.next() * 800};
     std::vector<Disk> b;
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < 11; ++k) {
       const long double phi = (draw.next() + 1) * pi;
       const long double speed = std::pow(10.0L, 1 + 2 * (draw.next() + 1));  // 10 .. 10^5 m/s
       // Relative offsets from the contact distance, both signs, 1e-19 to 1e-6.
@@ -121,7 +135,7 @@ TEST(PairScreen, RulesOutPairsThatClearlyMiss) {
   for (int group = 0; group < 1000; ++group) {
     const Disk a{draw.next() * 0.7L, draw.next() * 0.7L, draw.next() * 800, draw.next() * 800};
     std::vector<Disk> b;
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < 11; ++k) {
       const long double phi = (draw.next() + 1) * pi;
       // Passing at 1.01 S or more, or moving apart.
       const long double eps = 0.01L + (draw.next() + 1) * 10;
@@ -133,7 +147,73 @@ TEST(PairScreen, RulesOutPairsThatClearlyMiss) {
   }
   EXPECT_EQ(tally.events, 0);
   EXPECT_EQ(tally.passedMisses, 0);
-  EXPECT_EQ(tally.ruledOut, 7000);
+  EXPECT_EQ(tally.ruledOut, 11000);
+}
+
+// The float pre-screen against the double screen on pairs built at the
+// double screen's own threshold: C^2 a relative 1e-12 to 1e-3 below
+// s2 V + Md, for relative speeds from 1e-2 m/s (where Md decides) to the
+// largest, with the margins of the present and of the course lists.
+TEST(FloatPreScreen, PassesEveryPairTheDoubleScreenPasses) {
+  const double r = static_cast<double>(diskRadius());
+  Draws draw;
+  int passedDouble = 0;
+  for (const double W : {1e2, 3e3, 1e5}) {
+    for (const double deviation : {0.0, 1e-9}) {
+      screen::ScreenBounds bounds{};
+      bounds.position = bounds.span = 1;
+      bounds.speed = W;
+      bounds.steps = 64;
+      bounds.windowTime = 64 * 6e-7;
+      bounds.radiusMax = r;
+      bounds.deviation = deviation;
+      const auto margins = screen::pairMargins(bounds);
+      ASSERT_TRUE(margins.has_value());
+      const auto floatMargins = screen::floatMargins(bounds, *margins);
+      ASSERT_TRUE(floatMargins.has_value());
+      for (int group = 0; group < 400; ++group) {
+        const std::size_t n = 11;
+        const screen::ScreenedParticle a{
+            static_cast<double>(draw.next()) * 0.4, static_cast<double>(draw.next()) * 0.4,
+            static_cast<double>(draw.next()) * W / 2, static_cast<double>(draw.next()) * W / 2};
+        std::vector<double> xd(n), yd(n), vxd(n), vyd(n);
+        std::vector<float> xf(n), yf(n), vxf(n), vyf(n);
+        for (std::size_t k = 0; k < n; ++k) {
+          const double phi = static_cast<double>((draw.next() + 1) * pi);
+          const double speed = std::pow(
+              10.0, -2 + (std::log10(W / 2) + 2) * static_cast<double>(draw.next() + 1) / 2);
+          const double ex = std::cos(phi), ey = std::sin(phi);
+          const double C = std::sqrt(margins->sumSquared * speed * speed + margins->disc) *
+                           (1 - std::pow(10.0, -12 + 9 * static_cast<double>(draw.next() + 1) / 2));
+          // Approaching (b behind a along the relative velocity) and passing
+          // at C / speed from a's centre, on either side; pairs that would
+          // leave the bounds' container are moved to pass close by instead.
+          const double lambda = static_cast<double>(draw.next() + 1) * 0.2;
+          const double side = k % 2 == 0 ? 1 : -1;
+          const double offset = std::min(C / speed, 0.15 * (1 + static_cast<double>(draw.next())));
+          const double dx = -lambda * ex - side * offset * ey,
+                       dy = -lambda * ey + side * offset * ex;
+          xd[k] = a.x + dx;
+          yd[k] = a.y + dy;
+          vxd[k] = a.vx + speed * ex;
+          vyd[k] = a.vy + speed * ey;
+          xf[k] = static_cast<float>(xd[k]);
+          yf[k] = static_cast<float>(yd[k]);
+          vxf[k] = static_cast<float>(vxd[k]);
+          vyf[k] = static_cast<float>(vyd[k]);
+        }
+        std::vector<std::int32_t> passed, passedFloat;
+        screen::screenPairs(n, xd.data(), yd.data(), vxd.data(), vyd.data(), a, *margins, 0,
+                            passed);
+        const screen::FloatCopies floats{xf.data(), yf.data(), vxf.data(), vyf.data()};
+        screen::screenPairs(n, xd.data(), yd.data(), vxd.data(), vyd.data(), a, *margins, 0,
+                            passedFloat, &floats, &*floatMargins);
+        ASSERT_EQ(passedFloat, passed) << "W " << W << ", deviation " << deviation;
+        passedDouble += static_cast<int>(passed.size());
+      }
+    }
+  }
+  EXPECT_GT(passedDouble, 20000);  // most pairs sit just inside the double threshold
 }
 
 // The lower bound on a pair's time that lets a prediction skip exact

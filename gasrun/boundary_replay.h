@@ -1,0 +1,107 @@
+// The exact state of every particle at the window boundaries of the fast
+// engine, computed on a second thread while the event loop goes on.
+//
+// The fast engine brings a particle's extended-precision state forward only
+// when it needs it, by replaying the time steps since its last update. Every
+// particle-step is replayed once in the end, which costs O(N) per event: the
+// largest single cost of the engine. This class takes the bulk of it off the
+// event loop. At every window boundary the engine posts a job: the window's
+// time steps and, for every particle it brought up to date during the
+// window, the last state it computed and the step of that state. The worker
+// starts every other particle from its own result at the previous boundary,
+// replays the window with the engine's operations in the engine's order
+// (x := dt vx + x, y := dt vy + y, t := t - dt), and publishes the exact
+// state of every particle at the boundary, with the double roundings and
+// maxima the engine needs to correct its double copies and bounds.
+//
+// A job reads only its own inputs, so its results do not depend on when or
+// on which thread it runs; the engine waits for a job to complete before it
+// posts the next, and reads its results only after that. Without a second
+// core the jobs run on the caller's thread when posted.
+#pragma once
+
+#include <atomic>
+#include <cfenv>
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace gasrun {
+
+class BoundaryReplay {
+ public:
+  struct Exact {
+    long double x, y, t;
+  };
+  struct Velocity {
+    long double vx, vy;
+  };
+  // A particle the engine brought up to date during the window: its state
+  // at `step`, and its velocity from then on.
+  struct Changed {
+    std::int32_t j;
+    std::int64_t step;
+    Exact exact;
+    Velocity velocity;
+  };
+  // The state of every particle at the boundary `step`.
+  struct Boundary {
+    std::int64_t step = 0;
+    std::vector<Exact> exact;        // particles 1..n at [1..n]
+    std::vector<double> xd, yd, td;  // the exact values rounded to double, particles at [0..n)
+    double positionMax = 0;          // largest |xd|, |yd|
+    double eventTimeMax = 0;         // largest |td| below `far`
+    int flags = 0;                   // floating-point flags raised computing it
+  };
+
+  explicit BoundaryReplay(bool threaded);
+  ~BoundaryReplay();
+  BoundaryReplay(const BoundaryReplay&) = delete;
+  BoundaryReplay& operator=(const BoundaryReplay&) = delete;
+
+  // Boundary 0: step 0 with the particles as given (slot 0 unused), event
+  // times of at least `far` left out of the maximum. No job is in flight
+  // afterwards.
+  void reset(const std::vector<Exact>& exact, const std::vector<Velocity>& velocity, double far);
+
+  // Posts the job for the boundary `step`, `count` steps after the previous
+  // one, with their time steps dts[0..count), and the particles changed
+  // since the previous boundary in ascending order. The previous job must be
+  // complete; dts[0..count) and `changed` must stay as they are until this
+  // one is.
+  void post(std::int64_t step, const long double* dts, std::size_t count,
+            const std::vector<Changed>& changed);
+  // Whether the last job posted is complete; its results are then visible.
+  bool complete() const { return completed_.load(std::memory_order_acquire) == posted_; }
+  void wait();
+
+  // The results of job `job` (0: the reset, then 1, 2, ... in posting
+  // order), valid while it is one of the last two jobs and complete.
+  const Boundary& result(std::int64_t job) const { return out_[job & 1]; }
+  std::int64_t postedJobs() const { return posted_; }
+
+ private:
+  void work(std::int64_t seen);
+  void compute(std::int64_t job);
+
+  bool threaded_;
+  double far_ = 0;
+  std::vector<Velocity> velocity_;  // every particle's velocity as of the last job
+  Boundary out_[2];
+
+  // The job in flight (set by post, read by the worker).
+  std::int64_t step_ = 0;
+  const long double* dts_ = nullptr;
+  std::size_t count_ = 0;
+  const std::vector<Changed>* changed_ = nullptr;
+
+  std::int64_t posted_ = 0;  // written by the posting thread only
+  std::atomic<std::int64_t> requested_{0};
+  std::atomic<std::int64_t> completed_{0};
+  std::atomic<bool> stopping_{false};
+  std::fenv_t environment_{};
+  std::thread thread_;
+};
+
+}  // namespace gasrun

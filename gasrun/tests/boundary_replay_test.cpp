@@ -1,0 +1,147 @@
+// The boundary replay against a particle-by-particle replay of the same
+// steps, on its own thread and on the caller's: every exact state, its
+// roundings and maxima; particles changed in the middle of a window; the
+// floating-point flags of the other thread.
+#include "gasrun/boundary_replay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace gasrun {
+namespace {
+
+using Exact = BoundaryReplay::Exact;
+using Velocity = BoundaryReplay::Velocity;
+using Changed = BoundaryReplay::Changed;
+
+constexpr double kFarTime = 1e298;
+
+bool sameBits(long double a, long double b) {
+  return std::memcmp(&a, &b, 10) == 0;
+}
+
+// The straightforward model: every particle stepped one time step after the
+// other, a change taking effect at its step.
+struct Model {
+  std::vector<Exact> exact;
+  std::vector<Velocity> velocity;
+  void step(long double dt) {
+    for (std::size_t j = 1; j < exact.size(); ++j) {
+      exact[j].x = dt * velocity[j].vx + exact[j].x;
+      exact[j].y = dt * velocity[j].vy + exact[j].y;
+      exact[j].t = exact[j].t - dt;
+    }
+  }
+};
+
+void expectBoundary(const BoundaryReplay::Boundary& b, const Model& model, std::int64_t step) {
+  ASSERT_EQ(b.step, step);
+  double positionMax = 0, eventTimeMax = 0;
+  for (std::size_t j = 1; j < model.exact.size(); ++j) {
+    const Exact& want = model.exact[j];
+    EXPECT_TRUE(sameBits(b.exact[j].x, want.x) && sameBits(b.exact[j].y, want.y) &&
+                sameBits(b.exact[j].t, want.t))
+        << "particle " << j << " at step " << step;
+    EXPECT_EQ(b.xd[j - 1], static_cast<double>(want.x));
+    EXPECT_EQ(b.yd[j - 1], static_cast<double>(want.y));
+    EXPECT_EQ(b.td[j - 1], static_cast<double>(want.t));
+    positionMax = std::max({positionMax, std::fabs(b.xd[j - 1]), std::fabs(b.yd[j - 1])});
+    if (std::fabs(b.td[j - 1]) < kFarTime)
+      eventTimeMax = std::max(eventTimeMax, std::fabs(b.td[j - 1]));
+  }
+  EXPECT_EQ(b.positionMax, positionMax);
+  EXPECT_EQ(b.eventTimeMax, eventTimeMax);
+}
+
+class BoundaryReplayModes : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BoundaryReplayModes, JobsGiveTheStepByStepStates) {
+  const std::size_t n = 11;  // not a multiple of any block size
+  Model model;
+  model.exact.resize(n + 1);
+  model.velocity.resize(n + 1);
+  for (std::size_t j = 1; j <= n; ++j) {
+    const long double k = static_cast<long double>(j);
+    model.exact[j] = {0.9L - 0.17L * k, 0.05L * k - 0.3L, 1e-3L / k};
+    model.velocity[j] = {310.7L * std::sin(k), -411.3L * std::cos(k)};
+  }
+  model.exact[4].t = 1e300L;  // no event: left out of the maximum
+  BoundaryReplay replay(GetParam());
+  replay.reset(model.exact, model.velocity, kFarTime);
+  expectBoundary(replay.result(replay.postedJobs()), model, 0);
+
+  // Three windows of 7 steps, one of them negative; in each, particles
+  // changed by the caller at steps inside the window and at its end.
+  std::vector<long double> dts;
+  std::int64_t step = 0;
+  for (int window = 1; window <= 3; ++window) {
+    const std::size_t first = dts.size();
+    std::vector<Changed> changed;
+    for (int s = 1; s <= 7; ++s) {
+      const long double dt = (s == 4 && window == 2 ? -2.5e-7L : 1.3e-7L * s) / window;
+      dts.push_back(dt);
+      model.step(dt);
+      ++step;
+      // Particle 2 + window changes its velocity and time at step 3 of the
+      // window, particle 9 at the window's last step.
+      for (const std::size_t j : {static_cast<std::size_t>(2 + window), std::size_t{9}}) {
+        if ((j == 9) != (s == 7) || (j != 9 && s != 3)) continue;
+        model.velocity[j] = {-model.velocity[j].vy, model.velocity[j].vx * 1.5L};
+        model.exact[j].t = 2e-4L * static_cast<long double>(window);
+        changed.push_back({static_cast<std::int32_t>(j), step, model.exact[j], model.velocity[j]});
+      }
+    }
+    std::sort(changed.begin(), changed.end(),
+              [](const Changed& a, const Changed& b) { return a.j < b.j; });
+    replay.post(step, dts.data() + first, 7, changed);
+    replay.wait();
+    ASSERT_TRUE(replay.complete());
+    expectBoundary(replay.result(replay.postedJobs()), model, step);
+    // The boundary before stays readable until the next job is posted.
+    EXPECT_EQ(replay.result(replay.postedJobs() - 1).step, step - 7);
+  }
+
+  // A new gas (reset) starts again at step 0, whatever was posted before.
+  model.exact[1].x = 0.5L;
+  replay.reset(model.exact, model.velocity, kFarTime);
+  expectBoundary(replay.result(replay.postedJobs()), model, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnThreadAndCallers, BoundaryReplayModes, ::testing::Bool(),
+                         [](const auto& info) {
+                           return info.param ? "OwnThread" : "CallersThread";
+                         });
+
+// A replay step that overflows raises the flag where the run checks it: on
+// the worker it is handed over with the result, on the caller's thread it
+// is the caller's own.
+TEST(BoundaryReplayFlags, OverflowReachesTheCaller) {
+  for (const bool threaded : {true, false}) {
+    std::vector<Exact> exact(3, Exact{0, 0, 1});
+    std::vector<Velocity> velocity(3, Velocity{1, 1});
+    velocity[2] = {1e4900L, 0};
+    BoundaryReplay replay(threaded);
+    replay.reset(exact, velocity, kFarTime);
+    const std::vector<long double> dts{1e100L};
+    const std::vector<Changed> none;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    replay.post(1, dts.data(), 1, none);
+    replay.wait();
+    const BoundaryReplay::Boundary& b = replay.result(replay.postedJobs());
+    EXPECT_TRUE(std::isinf(b.exact[2].x));
+    const int flags = threaded ? b.flags : std::fetestexcept(FE_ALL_EXCEPT);
+    EXPECT_TRUE(flags & FE_OVERFLOW) << (threaded ? "own thread" : "caller's thread");
+    if (threaded) {
+      EXPECT_FALSE(std::fetestexcept(FE_OVERFLOW));
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
+  }
+}
+
+}  // namespace
+}  // namespace gasrun
