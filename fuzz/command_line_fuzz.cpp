@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     gasrun::GasrunState state;
     shell::HeadlessSettings settings;
-    check(gasrun::app::gasrunOptions(state, settings), settings, arguments);
+    gasrun::EngineKind engine = gasrun::EngineKind::fast;
+    check(gasrun::app::gasrunOptions(state, settings, engine), settings, arguments);
   }
   {
     rankstep::app::RankstepProgram program;

@@ -54,6 +54,8 @@ std::unique_ptr<GasEngine> makeEngine(EngineKind kind) {
       return std::make_unique<ReferenceEngine>();
     case EngineKind::fast:
       return std::make_unique<FastEngine>();
+    case EngineKind::fastOneThread:
+      return std::make_unique<FastEngine>(false);
   }
   return nullptr;
 }

@@ -17,7 +17,9 @@
 
 namespace gasrun {
 
-enum class EngineKind { reference, fast };
+// The straightforward engine, and the fast one with its exact replay on a
+// second thread (when the machine has a second core) or on the event loop's.
+enum class EngineKind { reference, fast, fastOneThread };
 
 std::unique_ptr<GasEngine> makeEngine(EngineKind kind);
 

@@ -92,11 +92,16 @@ if [ ${#todo[@]} -gt 0 ]; then
   fi
   temperatureOption=""
   [ -n "$temperature" ] && temperatureOption="--temperature $(printf '%q' "$temperature")"
+  # Several runs at once already fill the cores: each keeps to one (a run's
+  # second thread would only compete with the other runs). One run at a
+  # time takes both.
+  threadsOption="--threads 1"
+  [ "$jobs" = "1" ] && threadsOption=""
   # Each job: its own folder (gasrun's out.txt lives there and is removed
   # after the run; only the report is kept).
   printf '%s\n' "${todo[@]}" | parallel "${options[@]}" \
     "mkdir -p seed-{} && cd seed-{} && rm -f report.json && \
-     $(printf '%q' "$program") --headless --quiet --seed {} --events $events $temperatureOption \
+     $(printf '%q' "$program") --headless --quiet --seed {} --events $events $temperatureOption $threadsOption \
        --report report.json > run.log 2>&1; status=\$?; $removeIntervals; \
      [ \$status -le 1 ] || cat run.log >&2; exit 0"
 fi

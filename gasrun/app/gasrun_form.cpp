@@ -74,7 +74,7 @@ shell::FormDescription gasrunForm(GasrunProgram& program) {
              platform::RunRequest run = request;
              if (!run.seed) run.seed = program.windowSeed;
              button1Click(program.state, canvas, *program.intervalFile, program.random, run,
-                          program.result);
+                          program.result, program.engine);
            }},
   };
   return form;

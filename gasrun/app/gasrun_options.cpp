@@ -2,7 +2,8 @@
 
 namespace gasrun::app {
 
-shell::OptionTable gasrunOptions(GasrunState& state, shell::HeadlessSettings& settings) {
+shell::OptionTable gasrunOptions(GasrunState& state, shell::HeadlessSettings& settings,
+                                 EngineKind& engine) {
   return {
       {"--temperature", "TEXT", "Edit1's text as typed, in kelvin (default 300)",
        [&state](const std::string& value) -> std::optional<std::string> {
@@ -16,6 +17,19 @@ shell::OptionTable gasrunOptions(GasrunState& state, shell::HeadlessSettings& se
        }},
       shell::seedOption(settings),
       shell::runsOption(settings),
+      {"--threads", "N",
+       "1 keeps a run on one core (for many runs side by side); 2, the default with two "
+       "cores, replays beside the events. The results are the same",
+       [&engine](const std::string& value) -> std::optional<std::string> {
+         if (value == "1") {
+           engine = EngineKind::fastOneThread;
+         } else if (value == "2") {
+           engine = EngineKind::fast;
+         } else {
+           return "--threads needs 1 or 2, not '" + value + "'";
+         }
+         return std::nullopt;
+       }},
   };
 }
 

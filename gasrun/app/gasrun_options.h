@@ -1,17 +1,20 @@
-// gasrun's own options: the two edit fields' texts, the seed and the number
-// of presses.
+// gasrun's own options: the two edit fields' texts, the seed, the number of
+// presses and the threads of a run.
 //
-//   gasrun --headless [--temperature TEXT] [--events TEXT] [--seed N] [--runs R] ...
+//   gasrun --headless [--temperature TEXT] [--events TEXT] [--seed N] [--runs R]
+//                     [--threads N] ...
 #pragma once
 
 #include "gasrun/gasrun_state.h"
+#include "gasrun/simulation.h"
 #include "shell/command_line.h"
 #include "shell/headless_settings.h"
 
 namespace gasrun::app {
 
 // --temperature and --events go to the change handlers of Edit1 and Edit2,
-// --seed and --runs to the shell's settings.
-shell::OptionTable gasrunOptions(GasrunState& state, shell::HeadlessSettings& settings);
+// --seed and --runs to the shell's settings, --threads to the engine.
+shell::OptionTable gasrunOptions(GasrunState& state, shell::HeadlessSettings& settings,
+                                 EngineKind& engine);
 
 }  // namespace gasrun::app

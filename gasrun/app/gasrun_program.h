@@ -24,6 +24,8 @@ struct GasrunProgram {
   // Seeds the window's runs instead of the clock, for tests that compare a
   // window run with a direct one. The window itself never sets it.
   std::optional<std::uint64_t> windowSeed;
+  // --threads 1 keeps a run on one core (for many runs side by side).
+  EngineKind engine = EngineKind::fast;
 };
 
 // The interval file's name, in the working directory.

@@ -82,14 +82,15 @@ class Gasrun(HeadlessTest):
             self.assertEqual(pixel(x, 430), (0, 0, 0), x)
         self.assertNotEqual(pixel(300, 150), pixel(245, 150), "not a blank image")
 
-    def test_the_same_seed_gives_the_same_files_in_every_locale(self):
+    def test_the_same_seed_gives_the_same_files_in_every_locale_and_on_one_core(self):
         arguments = ["--headless", "--seed", "11", "--runs", "2", "--draw-log", "draw.log",
                      "--report", "report.json"]
         first, second = self.path("first"), self.path("second")
         os.mkdir(first)
         os.mkdir(second)
-        self.assertEqual(run("gasrun", arguments, first).returncode, 0)
-        self.assertEqual(run("gasrun", arguments, second, env={"LC_ALL": "de_DE.UTF-8"}).returncode, 0)
+        self.assertEqual(run("gasrun", arguments + ["--threads", "2"], first).returncode, 0)
+        self.assertEqual(run("gasrun", arguments + ["--threads", "1"], second,
+                             env={"LC_ALL": "de_DE.UTF-8"}).returncode, 0)
         out = read(os.path.join(first, "out.txt"), "rb")
         self.assertEqual(out, read(os.path.join(second, "out.txt"), "rb"))
         report = json.loads(read(os.path.join(first, "report.json")))
@@ -136,7 +137,8 @@ class Gasrun(HeadlessTest):
         self.assertEqual(done.stderr, "Die Datei \"out.txt\" kann nicht angelegt werden: E/A-Fehler 5.\n")
 
         for arguments in (["--headless", "--seed", "abc"], ["--headless", "--runs", "0"],
-                          ["--headless", "--t", "3"], ["--events", "5"]):
+                          ["--headless", "--t", "3"], ["--events", "5"],
+                          ["--headless", "--threads", "3"], ["--headless", "--threads"]):
             with self.subTest(arguments=arguments):
                 done = run("gasrun", arguments, self.dir)
                 self.assertEqual(done.returncode, 2)
