@@ -33,6 +33,9 @@ TEST(GasrunCommandLine, Options) {
   EXPECT_EQ(p->settings.runs, 3);
   EXPECT_EQ(p->settings.report, "r.json");
   EXPECT_FALSE(parse({"--headless"})->settings.seed);
+  EXPECT_EQ(p->program.engine, EngineKind::fast);
+  EXPECT_EQ(parse({"--headless", "--threads", "1"})->program.engine, EngineKind::fastOneThread);
+  EXPECT_EQ(parse({"--headless", "--threads", "2"})->program.engine, EngineKind::fast);
 
   EXPECT_EQ(parse({})->line.mode, shell::Mode::window);
   EXPECT_EQ(parse({"--headless", "--help"})->line.mode, shell::Mode::help);
@@ -51,6 +54,9 @@ TEST(GasrunCommandLine, UnusableCommandLines) {
       {{"--headless", "--runs", "2147483648"}, "runs beyond 32 bits"},
       {{"--headless", "--runs", " 2"}, "runs with a blank"},
       {{"--events", "5"}, "options without --headless"},
+      {{"--headless", "--threads", "0"}, "no thread"},
+      {{"--headless", "--threads", "3"}, "more threads than the engine has work for"},
+      {{"--headless", "--threads", "01"}, "threads not as 1 or 2"},
   };
   for (const auto& [arguments, why] : cases) {
     const auto p = parse(arguments);
@@ -64,8 +70,8 @@ TEST(GasrunCommandLine, Usage) {
   shell::HeadlessSettings settings;
   EXPECT_EQ(shell::usageText("gasrun", shell::commandLineOptions(gasrunProgram(program), settings)),
             "usage: gasrun [--headless [--temperature TEXT] [--events TEXT] [--seed N] [--runs R]\n"
-            "                          [--png FILE] [--svg FILE] [--pdf FILE] [--draw-log FILE]\n"
-            "                          [--report FILE] [--quiet]]\n"
+            "                          [--threads N] [--png FILE] [--svg FILE] [--pdf FILE]\n"
+            "                          [--draw-log FILE] [--report FILE] [--quiet]]\n"
             "       gasrun --help\n"
             "       gasrun --version\n");
 }
