@@ -54,6 +54,10 @@ def read(path, mode="r"):
 
 
 class ProgramTest(unittest.TestCase):
+    # A failure shows the whole of what differed (a program's standard
+    # error, a file), not the first lines.
+    maxDiff = None
+
     def setUp(self):
         self._dir = tempfile.TemporaryDirectory()
         self.dir = self._dir.name
