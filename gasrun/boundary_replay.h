@@ -60,9 +60,9 @@ class BoundaryReplay {
   BoundaryReplay(const BoundaryReplay&) = delete;
   BoundaryReplay& operator=(const BoundaryReplay&) = delete;
 
-  // Boundary 0: step 0 with the particles as given (slot 0 unused), event
-  // times of at least `far` left out of the maximum. No job is in flight
-  // afterwards.
+  // The first boundary, at the start of the run: the particles as given
+  // (slot 0 unused), event times of at least `far` left out of the
+  // maximum. No job is in flight afterwards.
   void reset(const std::vector<Exact>& exact, const std::vector<Velocity>& velocity, double far);
 
   // Posts the job for the boundary `step`, `count` steps after the previous

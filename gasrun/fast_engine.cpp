@@ -270,8 +270,8 @@ void FastEngine::passBoundary() {
   double* td = eventTimeD_.particlesData();
   const std::int64_t* synced = syncStep_.particlesData();
   const auto n = static_cast<std::size_t>(particleCount);
-  // Boundary 0 is taken when the gas is loaded, before its predictions at
-  // step 0: every particle counts as changed after it.
+  // The first boundary is taken when the gas is loaded, before its first
+  // predictions: every particle counts as changed after it.
   const std::int64_t unchangedUpTo = b.step == 0 ? -1 : b.step;
   positionMax_ = std::max(b.positionMax * (1 + 2 * kU), snapPositionMax_);
   eventTimeMax_ = std::max({b.eventTimeMax * (1 + 2 * kU), snapEventTimeMax_, boundaryEventTimes_});

@@ -87,8 +87,8 @@ TEST_P(BoundaryReplayModes, JobsGiveTheStepByStepStates) {
       dts.push_back(dt);
       model.step(dt);
       ++step;
-      // Particle 2 + window changes its velocity and time at step 3 of the
-      // window, particle 9 at the window's last step.
+      // Particle 2 + window changes its velocity and time at the window's
+      // third time step, particle 9 at its last.
       for (const std::size_t j : {static_cast<std::size_t>(2 + window), std::size_t{9}}) {
         if ((j == 9) != (s == 7) || (j != 9 && s != 3)) continue;
         model.velocity[j] = {-model.velocity[j].vy, model.velocity[j].vx * 1.5L};
@@ -106,7 +106,8 @@ TEST_P(BoundaryReplayModes, JobsGiveTheStepByStepStates) {
     EXPECT_EQ(replay.result(replay.postedJobs() - 1).step, step - 7);
   }
 
-  // A new gas (reset) starts again at step 0, whatever was posted before.
+  // A new gas (reset) starts again from the beginning, whatever was posted
+  // before.
   model.exact[1].x = 0.5L;
   replay.reset(model.exact, model.velocity, kFarTime);
   expectBoundary(replay.result(replay.postedJobs()), model, 0);
