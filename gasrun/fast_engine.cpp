@@ -165,6 +165,9 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
 }
 
 void FastEngine::release() {
+  // First the replay: a job in flight reads the window and the changed
+  // particles.
+  replay_.reset();
   if (fallback_) {
     fallback_->release();
     return;
@@ -173,7 +176,6 @@ void FastEngine::release() {
   for (auto* v : {&xd_, &yd_, &vxd_, &vyd_, &eventTimeD_}) v->release();
   for (auto* v : {&xf_, &yf_, &vxf_, &vyf_}) v->release();
   std::vector<long double>().swap(window_);
-  replay_.reset();
   for (auto* v : {&snapX_, &snapY_, &snapT_}) std::vector<double>().swap(*v);
   std::vector<BoundaryReplay::Changed>().swap(changed_);
   std::vector<Index>().swap(touched_);
