@@ -25,18 +25,22 @@ void relax() {
 void replayOne(const long double* dt, const long double* end, const BoundaryReplay::Exact& from,
                const BoundaryReplay::Velocity& v, BoundaryReplay::Exact& to, double* xd, double* yd,
                double* td) {
-  long double x = from.x, y = from.y, t = from.t;
-  const long double vx = v.vx, vy = v.vy;
-  for (; dt != end; ++dt) {
-    const long double d = *dt;
-    x = d * vx + x;
-    y = d * vy + y;
-    t = t - d;
+  to = replaySteps(dt, end, from, v.vx, v.vy);
+  *xd = static_cast<double>(to.x);
+  *yd = static_cast<double>(to.y);
+  *td = static_cast<double>(to.t);
+}
+
+// The largest |position| of the roundings and |event time| below `far`.
+void measure(BoundaryReplay::Boundary& b, double far) {
+  double positionMax = 0, eventTimeMax = 0;
+  for (std::size_t k = 0; k < b.xd.size(); ++k) {
+    positionMax = std::max({positionMax, std::fabs(b.xd[k]), std::fabs(b.yd[k])});
+    const double t = std::fabs(b.td[k]);
+    if (t < far) eventTimeMax = std::max(eventTimeMax, t);
   }
-  to = {x, y, t};
-  *xd = static_cast<double>(x);
-  *yd = static_cast<double>(y);
-  *td = static_cast<double>(t);
+  b.positionMax = positionMax;
+  b.eventTimeMax = eventTimeMax;
 }
 
 }  // namespace
@@ -64,17 +68,13 @@ void BoundaryReplay::reset(const std::vector<Exact>& exact, const std::vector<Ve
   Boundary& first = out_[0];
   first.step = 0;
   first.exact = exact;
-  first.positionMax = first.eventTimeMax = 0;
   first.flags = 0;
   for (std::size_t j = 1; j <= n; ++j) {
     first.xd[j - 1] = static_cast<double>(exact[j].x);
     first.yd[j - 1] = static_cast<double>(exact[j].y);
     first.td[j - 1] = static_cast<double>(exact[j].t);
-    first.positionMax =
-        std::max({first.positionMax, std::fabs(first.xd[j - 1]), std::fabs(first.yd[j - 1])});
-    const double t = std::fabs(first.td[j - 1]);
-    if (t < far_) first.eventTimeMax = std::max(first.eventTimeMax, t);
   }
+  measure(first, far_);
   // Job numbers go on across resets; the reset's results are those of the
   // job last posted.
   if (posted_ & 1) std::swap(out_[0], out_[1]);
@@ -158,14 +158,7 @@ void BoundaryReplay::compute(std::int64_t job) {
                 &b.td[k]);
     }
   }
-  double positionMax = 0, eventTimeMax = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    positionMax = std::max({positionMax, std::fabs(b.xd[k]), std::fabs(b.yd[k])});
-    const double t = std::fabs(b.td[k]);
-    if (t < far_) eventTimeMax = std::max(eventTimeMax, t);
-  }
-  b.positionMax = positionMax;
-  b.eventTimeMax = eventTimeMax;
+  measure(b, far_);
 }
 
 }  // namespace gasrun

@@ -104,4 +104,19 @@ class BoundaryReplay {
   std::thread thread_;
 };
 
+// x := dt vx + x, y := dt vy + y, t := t - dt for each time step of
+// [dt, end): the exact advance, written once for every place that replays a
+// particle so that all of them give the same bits.
+inline BoundaryReplay::Exact replaySteps(const long double* dt, const long double* end,
+                                         BoundaryReplay::Exact e, long double vx, long double vy) {
+  long double x = e.x, y = e.y, t = e.t;
+  for (; dt != end; ++dt) {
+    const long double d = *dt;
+    x = d * vx + x;
+    y = d * vy + y;
+    t = t - d;
+  }
+  return {x, y, t};
+}
+
 }  // namespace gasrun

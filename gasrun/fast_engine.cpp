@@ -198,16 +198,8 @@ BoundaryReplay::Exact FastEngine::stateNow(Index j,
     e = boundary.exact[static_cast<std::size_t>(j)];
     from = boundary.step;
   }
-  const long double* dt = window_.data() + (from - windowStart_);
-  const long double* end = window_.data() + (step_ - windowStart_);
-  const long double vx = vx_[j], vy = vy_[j];
-  long double x = e.x, y = e.y, t = e.t;
-  for (; dt != end; ++dt) {
-    x = *dt * vx + x;
-    y = *dt * vy + y;
-    t = t - *dt;
-  }
-  return {x, y, t};
+  return replaySteps(window_.data() + (from - windowStart_),
+                     window_.data() + (step_ - windowStart_), e, vx_[j], vy_[j]);
 }
 
 void FastEngine::bringUpToDate(Index j) {
