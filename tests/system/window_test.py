@@ -142,7 +142,8 @@ class RealWindows(ProgramTest):
         self.assertTrue(wait_for(lambda: os.path.getsize(out) > 0), "out.txt did not grow")
         time.sleep(1.0)
         width, height, pixel = self.screenshot()
-        chart = [pixel(x, y) for x in range(246, 645, 3) for y in range(60, 260, 3)]
+        # Every pixel: a flat stretch of a one-pixel curve misses a sparser grid's rows.
+        chart = [pixel(x, y) for x in range(246, 645) for y in range(60, 260)]
         self.assertGreater(sum(p == (255, 0, 0) for p in chart), 30, "no red kernel curve")
         self.assertGreater(sum(p == (0, 0, 0) for p in chart), 30, "no black density curve")
         self.assertEqual(pixel(400, 430), (0, 0, 0), "no test panel")
