@@ -1,7 +1,7 @@
 #include "gasrun/boundary_replay.h"
 
 #include <algorithm>
-#include <cmath>
+#include <utility>
 
 namespace gasrun {
 
@@ -31,18 +31,6 @@ void replayOne(const long double* dt, const long double* end, const BoundaryRepl
   *td = static_cast<double>(to.t);
 }
 
-// The largest |position| of the roundings and |event time| below `far`.
-void measure(BoundaryReplay::Boundary& b, double far) {
-  double positionMax = 0, eventTimeMax = 0;
-  for (std::size_t k = 0; k < b.xd.size(); ++k) {
-    positionMax = std::max({positionMax, std::fabs(b.xd[k]), std::fabs(b.yd[k])});
-    const double t = std::fabs(b.td[k]);
-    if (t < far) eventTimeMax = std::max(eventTimeMax, t);
-  }
-  b.positionMax = positionMax;
-  b.eventTimeMax = eventTimeMax;
-}
-
 }  // namespace
 
 BoundaryReplay::BoundaryReplay(bool threaded) : threaded_(threaded) {}
@@ -55,12 +43,13 @@ BoundaryReplay::~BoundaryReplay() {
   thread_.join();
 }
 
-void BoundaryReplay::reset(const std::vector<Exact>& exact, const std::vector<Velocity>& velocity,
-                           double far) {
+void BoundaryReplay::reset(const std::vector<Exact>& exact, const std::vector<Velocity>& velocity) {
   if (posted_ != 0) wait();
-  far_ = far;
   velocity_ = velocity;
-  const std::size_t n = exact.size() - 1;
+  const std::size_t n = exact.size() - 1, chunks = (n + kChunk - 1) / kChunk;
+  // The reset's results are those of the last job posted, every chunk there.
+  chunkDone_ = std::make_unique<std::atomic<std::int64_t>[]>(chunks);
+  for (std::size_t c = 0; c < chunks; ++c) chunkDone_[c].store(posted_, std::memory_order_relaxed);
   for (Boundary& b : out_) {
     b.exact.assign(n + 1, Exact{});
     for (auto* v : {&b.xd, &b.yd, &b.td}) v->assign(n, 0.0);
@@ -74,7 +63,6 @@ void BoundaryReplay::reset(const std::vector<Exact>& exact, const std::vector<Ve
     first.yd[j - 1] = static_cast<double>(exact[j].y);
     first.td[j - 1] = static_cast<double>(exact[j].t);
   }
-  measure(first, far_);
   // Job numbers go on across resets; the reset's results are those of the
   // job last posted.
   if (posted_ & 1) std::swap(out_[0], out_[1]);
@@ -94,9 +82,16 @@ void BoundaryReplay::post(std::int64_t step, const long double* dts, std::size_t
   count_ = count;
   changed_ = &changed;
   ++posted_;
-  if (!threaded_) {
-    compute(posted_);
-    completed_.store(posted_, std::memory_order_release);
+  out_[posted_ & 1].step = step;
+  const std::size_t n = out_[0].exact.size() - 1, chunks = (n + kChunk - 1) / kChunk;
+  chunks_.store(chunks, std::memory_order_relaxed);
+  chunksDone_.store(0, std::memory_order_relaxed);
+  flags_.store(0, std::memory_order_relaxed);
+  // Releases the job's inputs to whoever claims a chunk of it.
+  claim_.store(static_cast<std::uint64_t>(posted_) << 32, std::memory_order_release);
+  if (!threaded_ || chunks == 0) {
+    replayChunks(posted_, false);
+    finish(posted_);
     return;
   }
   requested_.store(posted_, std::memory_order_release);
@@ -104,6 +99,11 @@ void BoundaryReplay::post(std::int64_t step, const long double* dts, std::size_t
 }
 
 void BoundaryReplay::wait() {
+  if (complete()) return;
+  if (replayChunks(posted_, false)) {
+    finish(posted_);
+    return;
+  }
   for (int spin = 0; spin < kSpins; ++spin) {
     if (complete()) return;
     relax();
@@ -129,24 +129,53 @@ void BoundaryReplay::work(std::int64_t seen) {
     }
     if (stopping_.load(std::memory_order_acquire)) return;
     seen = job;
+    // The flags are sticky: those of the job's earlier chunks are counted
+    // again with each later one, which changes nothing.
     std::feclearexcept(FE_ALL_EXCEPT);
-    compute(job);
-    out_[job & 1].flags = std::fetestexcept(FE_ALL_EXCEPT & ~FE_INEXACT);
-    completed_.store(job, std::memory_order_release);
-    completed_.notify_one();
+    if (replayChunks(job, true)) finish(job);
   }
 }
 
-void BoundaryReplay::compute(std::int64_t job) {
+bool BoundaryReplay::replayChunks(std::int64_t job, bool collectFlags) {
+  const std::uint64_t tag = static_cast<std::uint64_t>(job) << 32;
+  for (;;) {
+    std::uint64_t claim = claim_.load(std::memory_order_acquire);
+    do {
+      if ((claim & ~0xffffffffULL) != tag ||
+          (claim & 0xffffffffULL) >= chunks_.load(std::memory_order_relaxed))
+        return false;
+    } while (!claim_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel,
+                                           std::memory_order_acquire));
+    const auto chunk = static_cast<std::size_t>(claim & 0xffffffffULL);
+    replayChunk(job, chunk);
+    chunkDone_[chunk].store(job, std::memory_order_release);
+    if (collectFlags)
+      flags_.fetch_or(std::fetestexcept(FE_ALL_EXCEPT & ~FE_INEXACT), std::memory_order_relaxed);
+    // The last chunk done sees every other chunk's results and flags.
+    if (chunksDone_.fetch_add(1, std::memory_order_acq_rel) + 1 ==
+        chunks_.load(std::memory_order_relaxed))
+      return true;
+  }
+}
+
+void BoundaryReplay::finish(std::int64_t job) {
+  out_[job & 1].flags = flags_.load(std::memory_order_relaxed);
+  completed_.store(job, std::memory_order_release);
+  completed_.notify_one();
+}
+
+void BoundaryReplay::replayChunk(std::int64_t job, std::size_t chunk) {
   const Boundary& previous = out_[(job - 1) & 1];
   Boundary& b = out_[job & 1];
   const std::size_t n = previous.exact.size() - 1;
   const std::int64_t start = step_ - static_cast<std::int64_t>(count_);
   const long double* end = dts_ + count_;
-  b.step = step_;
-  b.flags = 0;
-  auto changed = changed_->begin();
-  for (std::size_t j = 1; j <= n; ++j) {
+  const std::size_t first = chunk * kChunk + 1, last = std::min(n, (chunk + 1) * kChunk);
+  // The changed particles ascend: the first of this chunk, by bisection.
+  auto changed = std::lower_bound(
+      changed_->begin(), changed_->end(), first,
+      [](const Changed& c, std::size_t j) { return static_cast<std::size_t>(c.j) < j; });
+  for (std::size_t j = first; j <= last; ++j) {
     const std::size_t k = j - 1;
     if (changed != changed_->end() && static_cast<std::size_t>(changed->j) == j) {
       velocity_[j] = changed->velocity;
@@ -158,7 +187,6 @@ void BoundaryReplay::compute(std::int64_t job) {
                 &b.td[k]);
     }
   }
-  measure(b, far_);
 }
 
 }  // namespace gasrun

@@ -11,12 +11,14 @@
 // starts every other particle from its own result at the previous boundary,
 // replays the window with the engine's operations in the engine's order
 // (x := dt vx + x, y := dt vy + y, t := t - dt), and publishes the exact
-// state of every particle at the boundary, with the double roundings and
-// maxima the engine needs to correct its double copies and bounds.
+// state of every particle at the boundary, with the double roundings the
+// engine takes its double copies from.
 //
 // A job reads only its own inputs, so its results do not depend on when or
 // on which thread it runs; the engine waits for a job to complete before it
-// posts the next, and reads its results only after that. Without a second
+// posts the next, and reads its results only after that. A job is split
+// into chunks of particles that either thread claims: a caller that waits
+// for a job replays the chunks the worker has not reached. Without a second
 // core the jobs run on the caller's thread when posted.
 #pragma once
 
@@ -24,6 +26,7 @@
 #include <cfenv>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -50,8 +53,6 @@ class BoundaryReplay {
     std::int64_t step = 0;
     std::vector<Exact> exact;        // particles 1..n at [1..n]
     std::vector<double> xd, yd, td;  // the exact values rounded to double, particles at [0..n)
-    double positionMax = 0;          // largest |xd|, |yd|
-    double eventTimeMax = 0;         // largest |td| below `far`
     int flags = 0;                   // floating-point flags raised computing it
   };
 
@@ -61,9 +62,8 @@ class BoundaryReplay {
   BoundaryReplay& operator=(const BoundaryReplay&) = delete;
 
   // The first boundary, at the start of the run: the particles as given
-  // (slot 0 unused), event times of at least `far` left out of the
-  // maximum. No job is in flight afterwards.
-  void reset(const std::vector<Exact>& exact, const std::vector<Velocity>& velocity, double far);
+  // (slot 0 unused). No job is in flight afterwards.
+  void reset(const std::vector<Exact>& exact, const std::vector<Velocity>& velocity);
 
   // Posts the job for the boundary `step`, `count` steps after the previous
   // one, with their time steps dts[0..count), and the particles changed
@@ -74,19 +74,35 @@ class BoundaryReplay {
             const std::vector<Changed>& changed);
   // Whether the last job posted is complete; its results are then visible.
   bool complete() const { return completed_.load(std::memory_order_acquire) == posted_; }
+  // Completes the last job posted: replays its unclaimed chunks, then waits
+  // for those the worker is replaying.
   void wait();
 
   // The results of job `job` (0: the reset, then 1, 2, ... in posting
   // order), valid while it is one of the last two jobs and complete.
   const Boundary& result(std::int64_t job) const { return out_[job & 1]; }
+  // Whether particle j's exact state in the results of `job` (one of the
+  // last two jobs) is there already: its chunk is replayed, the job perhaps
+  // not yet.
+  bool ready(std::int64_t job, std::size_t j) const {
+    return chunkDone_[(j - 1) / kChunk].load(std::memory_order_acquire) >= job;
+  }
   std::int64_t postedJobs() const { return posted_; }
 
  private:
   void work(std::int64_t seen);
-  void compute(std::int64_t job);
+  // Claims and replays chunks of `job` while there are any; true when this
+  // call replayed the job's last chunk to finish. The worker collects the
+  // floating-point flags its chunks raise; the caller's stay raised where
+  // they are.
+  bool replayChunks(std::int64_t job, bool collectFlags);
+  void replayChunk(std::int64_t job, std::size_t chunk);
+  // Publishes a job whose chunks are all replayed.
+  void finish(std::int64_t job);
+
+  static constexpr std::size_t kChunk = 64;  // particles a chunk
 
   bool threaded_;
-  double far_ = 0;
   std::vector<Velocity> velocity_;  // every particle's velocity as of the last job
   Boundary out_[2];
 
@@ -98,9 +114,20 @@ class BoundaryReplay {
 
   std::int64_t posted_ = 0;  // written by the posting thread only
   std::atomic<std::int64_t> requested_{0};
-  std::atomic<std::int64_t> completed_{0};
+  // Read at every exact state the event loop needs: a line of its own,
+  // written once a job.
+  alignas(64) std::atomic<std::int64_t> completed_{0};
+  // The next chunk to claim, with its job: job * 2^32 + chunk. A thread that
+  // comes late for a job finds another job's number here and claims nothing.
+  // Written at every chunk: a line of its own too.
+  alignas(64) std::atomic<std::uint64_t> claim_{0};
+  std::atomic<std::size_t> chunks_{0};      // a job's chunks
+  std::atomic<std::size_t> chunksDone_{0};  // of the job in flight
+  std::atomic<int> flags_{0};               // raised by the worker's chunks of it
+  // For each chunk, the last job that replayed it.
+  std::unique_ptr<std::atomic<std::int64_t>[]> chunkDone_;
+  alignas(64) std::fenv_t environment_{};
   std::atomic<bool> stopping_{false};
-  std::fenv_t environment_{};
   std::thread thread_;
 };
 

@@ -6,9 +6,9 @@
 //    holds the step_ - windowStart_ time steps since windowStart_, and every
 //    particle's exact state is known at windowStart_ or later, so replaying
 //    them brings any particle up to date.
-// 3. The double copies stay within their drift bound of the exact values,
-//    and every |position component| of the copies is at most
-//    positionMaxEver_, which stays below kCapPosition for the course lists.
+// 3. The double copies now stay within their drift bound of the exact
+//    values, and every |position component|, exact or copy, within
+//    positionBound().
 // 4. A usable course list is a superset of what a full scan finds: every
 //    partner j left out of the list of i yields "no event" when computed
 //    exactly now.
@@ -38,8 +38,9 @@ using screen::kUe;
 // Every kWindow steps the second thread brings all particles up to date as
 // of that boundary. A particle needed later is replayed from the latest
 // boundary complete (at most 2 kWindow steps); the copies drift for at most
-// 2 kWindow steps before they are corrected. A short window keeps both
-// small; each boundary costs the event loop a pass over the copies.
+// 2 kWindow steps before they are taken afresh from exact values. A short
+// window keeps both small; each boundary costs the event loop a pass over
+// the copies.
 constexpr std::int64_t kWindow = 32;
 
 // The range of speeds (m/s) for which the double copies are proven safe. A
@@ -58,22 +59,21 @@ constexpr long double kFastest = 1e30L;
 constexpr double kWindowSumSlack = 1.0001;
 
 // The course lists rely on every centre staying within kCapPosition of the
-// origin (the reflections keep them within rounding of R = 1), and on the
-// exact positions leaving their straight lines by less than kDeviation over
-// the whole run.
-constexpr double kCapPosition = 1.01;
+// origin, and on the exact positions leaving their straight lines by less
+// than kDeviation over the whole run. The reflections keep the centres
+// within rounding of R = 1; the bound the engine can prove for a window
+// (positionBound) adds the largest speed times the time of two windows,
+// a few hundredths of R, to the epoch values.
+constexpr double kCapPosition = 2;
 constexpr double kDeviation = 1e-9;
-
-// How far the double copies of positions may be from the exact values when
-// the course lists are relied on. Over a window the drift bound of
-// fast_screen.cpp, 4u (X (n + 2) + W T), is about 1e-12 for positions
-// inside kCapPosition: a particle crosses the container at most once per
-// event of its own, so W T stays below kWindow chords.
-constexpr double kCopyDrift = 1e-9;
 
 // A list that grows longer (margins widened by unusual time steps) is given
 // up until the particle's next rebuild; its predictions screen afresh.
 constexpr std::size_t kLongestCourse = 64;
+
+// Candidate lists of a prediction up to this length are ordered by picking
+// the smallest bound as often as needed; longer ones are sorted.
+constexpr std::size_t kPickedCandidates = 16;
 
 }  // namespace
 
@@ -108,8 +108,8 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
   if (replay_) replay_->wait();  // a job of the previous gas reads the window
   const std::size_t n = static_cast<std::size_t>(particleCount) + 1;
   for (auto* v : {&x_, &y_, &vx_, &vy_, &eventTime_, &radius_, &mass_}) v->assign(n, 0.0L);
-  for (auto* v : {&xd_, &yd_, &vxd_, &vyd_, &eventTimeD_}) v->assign(n, 0.0);
-  for (auto* v : {&xf_, &yf_, &vxf_, &vyf_}) v->assign(n, 0.0f);
+  for (auto* v : {&xe_, &ye_, &vxd_, &vyd_, &eventAt_}) v->assign(n, 0.0);
+  for (auto* v : {&xef_, &yef_, &vxf_, &vyf_}) v->assign(n, 0.0f);
   partner_.assign(n, 0);
   namedBy_.assign(n, {});
   active_.assign(n, 1);
@@ -125,8 +125,8 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
   window_.reserve(2 * kWindow);
   touched_.clear();
   blockFloor_.assign((static_cast<std::size_t>(particleCount) + kBlock - 1) / kBlock, 0.0);
-  windowTime_ = eventTimeMax_ = speedMax_ = positionMax_ = radiusMax_ = 0;
-  boundaryTime_ = boundaryEventTimes_ = 0;
+  clock_ = windowTime_ = boundaryTime_ = speedMax_ = radiusMax_ = 0;
+  previousPositionBound_ = previousEventTimeBound_ = epochPositionMax_ = epochEventTimeMax_ = 0;
   for (Index j = 1; j <= particleCount; ++j) {
     const tParticle& q = particles[static_cast<std::size_t>(j)];
     x_[j] = q.position[0];
@@ -135,15 +135,10 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
     mass_[j] = q.mass;
     setPartner(j, q.partner);
     active_[j] = q.active;
-    xd_[j] = static_cast<double>(x_[j]);
-    yd_[j] = static_cast<double>(y_[j]);
-    roundPosition(j);
     radiusMax_ = std::max(radiusMax_, static_cast<double>(radius_[j]));
-    positionMax_ = std::max({positionMax_, std::fabs(xd_[j]), std::fabs(yd_[j])});
     setVelocity(j, q.velocity[0], q.velocity[1]);
     setEventTime(j, q.eventTime);
   }
-  positionMaxEver_ = positionMax_;
   resetFloors();
 
   // Boundary 0: the particles as loaded, exact, with copies that are their
@@ -155,13 +150,8 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
     velocity[static_cast<std::size_t>(j)] = {vx_[j], vy_[j]};
   }
   if (!replay_) replay_ = std::make_unique<BoundaryReplay>(replayThread_);
-  replay_->reset(exact, velocity, kFar);
-  pendingJob_ = latestJob_ = replay_->postedJobs();
-  snapX_.assign(xd_.particlesData(), xd_.particlesData() + particleCount);
-  snapY_.assign(yd_.particlesData(), yd_.particlesData() + particleCount);
-  snapT_.assign(eventTimeD_.particlesData(), eventTimeD_.particlesData() + particleCount);
-  snapPositionMax_ = replay_->result(pendingJob_).positionMax;
-  snapEventTimeMax_ = replay_->result(pendingJob_).eventTimeMax;
+  replay_->reset(exact, velocity);
+  pendingJob_ = previousJob_ = replay_->postedJobs();
 }
 
 void FastEngine::release() {
@@ -173,30 +163,26 @@ void FastEngine::release() {
     return;
   }
   for (auto* v : {&x_, &y_, &vx_, &vy_, &eventTime_, &radius_, &mass_}) v->release();
-  for (auto* v : {&xd_, &yd_, &vxd_, &vyd_, &eventTimeD_}) v->release();
-  for (auto* v : {&xf_, &yf_, &vxf_, &vyf_}) v->release();
+  for (auto* v : {&xe_, &ye_, &vxd_, &vyd_, &eventAt_}) v->release();
+  for (auto* v : {&xef_, &yef_, &vxf_, &vyf_}) v->release();
   std::vector<long double>().swap(window_);
-  for (auto* v : {&snapX_, &snapY_, &snapT_}) std::vector<double>().swap(*v);
   std::vector<BoundaryReplay::Changed>().swap(changed_);
   std::vector<Index>().swap(touched_);
 }
 
-const BoundaryReplay::Boundary& FastEngine::latestBoundary() {
-  if (latestJob_ != pendingJob_ && replay_->complete()) latestJob_ = pendingJob_;
-  return replay_->result(latestJob_);
-}
-
-const BoundaryReplay::Boundary& FastEngine::latestBoundary() const {
-  return replay_->result(replay_->complete() ? pendingJob_ : latestJob_);
-}
-
-BoundaryReplay::Exact FastEngine::stateNow(Index j,
-                                           const BoundaryReplay::Boundary& boundary) const {
+BoundaryReplay::Exact FastEngine::stateNow(Index j) const {
   std::int64_t from = syncStep_[j];
   BoundaryReplay::Exact e{x_[j], y_[j], eventTime_[j]};
-  if (from < boundary.step) {
-    e = boundary.exact[static_cast<std::size_t>(j)];
-    from = boundary.step;
+  if (from < boundaryStep_) {
+    // The boundary posted last once j's chunk of it is replayed, else the
+    // one before, which is complete.
+    const auto k = static_cast<std::size_t>(j);
+    const BoundaryReplay::Boundary& b =
+        replay_->result(replay_->ready(pendingJob_, k) ? pendingJob_ : previousJob_);
+    if (from < b.step) {
+      e = b.exact[k];
+      from = b.step;
+    }
   }
   return replaySteps(window_.data() + (from - windowStart_),
                      window_.data() + (step_ - windowStart_), e, vx_[j], vy_[j]);
@@ -207,21 +193,35 @@ void FastEngine::bringUpToDate(Index j) {
   // The first time since the last boundary: the next job must take this
   // particle's state from here.
   if (syncStep_[j] <= boundaryStep_) touched_.push_back(j);
-  const auto [x, y, t] = stateNow(j, latestBoundary());
+  const auto [x, y, t] = stateNow(j);
   x_[j] = x;
   y_[j] = y;
   eventTime_[j] = t;
   syncStep_[j] = step_;
-  xd_[j] = static_cast<double>(x);
-  yd_[j] = static_cast<double>(y);
+  resetCopy(j);
+  resetEventTimeCopy(j);
+}
+
+// The epoch values that extrapolate to the rounded exact values now: the
+// copies now are then within a few roundings of them (the argument is at
+// passBoundary).
+void FastEngine::resetCopy(Index j) {
+  xe_[j] = static_cast<double>(x_[j]) - vxd_[j] * clock_;
+  ye_[j] = static_cast<double>(y_[j]) - vyd_[j] * clock_;
   roundPosition(j);
-  eventTimeD_[j] = static_cast<double>(t);
+  epochPositionMax_ = std::max({epochPositionMax_, std::fabs(xe_[j]), std::fabs(ye_[j])});
+}
+
+void FastEngine::resetEventTimeCopy(Index j) {
+  eventAt_[j] = static_cast<double>(eventTime_[j]) + clock_;
   lowerFloor(j);
+  const double magnitude = std::fabs(eventAt_[j]);
+  if (magnitude < kFar) epochEventTimeMax_ = std::max(epochEventTimeMax_, magnitude);
 }
 
 tParticle FastEngine::replayed(Index i) const {
   tParticle q;
-  const auto [x, y, t] = stateNow(i, latestBoundary());
+  const auto [x, y, t] = stateNow(i);
   q.position = {x, y};
   q.velocity = {vx_[i], vy_[i]};
   q.eventTime = t;
@@ -237,61 +237,75 @@ tParticle FastEngine::particle(Index i) const {
   return replayed(i);
 }
 
+// The copies. A copy now is computed from the epoch values (the copies at
+// the latest boundary, or for a particle brought up to date since, the
+// values that extrapolate to its rounded exact state then) with the double
+// clock c, the rounded sum of the rounded time steps since the epoch:
+// fl(e + fl(v c)) for a position, e - c (in real arithmetic) for an event
+// time. Over n steps since the boundary before the epoch (at most 2 kWindow)
+// with total |dt| T, every |position| and |epoch position| within X + W T
+// and every |velocity component| within W:
+// - the clock is within (n + 1) u T of the exact sum of the steps, and the
+//   exact position leaves x + v (sum of dt) by at most ue (n X + W T);
+// - a copy taken from the rounding of an exact value (u X), extrapolated
+//   back to the epoch (u (X + 2 W T)), forward over one epoch and, at the
+//   next boundary, over the next (u (X + 2 W T) each), with the velocity's
+//   rounding (u W T) and the clock's error ((n + 1) u W T), is within
+//   4u X + (n + 8) u W T + ue (n X + W T) of the exact value; a copy taken
+//   at a boundary from the rounding of the exact value at the boundary
+//   before is within less.
+// Both are below screen::positionDrift = 4u (X (n + 2) + W T (n + 3)); the
+// event times alike below screen::eventTimeDrift.
+//
 // At the boundary B' = step_, with the job for the boundary B =
 // boundaryStep_ posted at B. Once that job is complete every particle's
-// exact state at B is known:
-// - a particle not brought up to date since B has a copy that drifted from
-//   the rounding of its exact value at B by the double advance since; that
-//   copy is moved by the difference between the rounding and the copy at B.
-//   It then differs from the exact value by the drift of the double advance
-//   over (B, B'] plus the rounding at B and that of the correction, at most
-//   2 u X, which driftSteps() covers with one step more. A particle brought
-//   up to date since B got a copy rounded from its exact value then.
-// - B becomes the start of the bounds: the positions and event times at B,
-//   exact (the job's maxima, rounded up) and copies (taken at B), and the
-//   event times set since.
-// Then the copies at B' are kept and the job for B' is posted: the window's
-// time steps and the state of every particle brought up to date since B.
+// exact state at B is known: the copies of a particle not brought up to
+// date since B are taken from the roundings of its exact values at B and
+// extrapolated to B', those of the others extrapolated from their epoch
+// values. B' becomes the epoch, B the start of the drift count; the
+// bounds of the epoch that ends here cover the steps from B to B'. Then
+// the job for B' is posted: the window's time steps and the state of every
+// particle brought up to date since B.
 void FastEngine::passBoundary() {
   replay_->wait();
-  latestJob_ = pendingJob_;
+  previousJob_ = pendingJob_;
   const BoundaryReplay::Boundary& b = replay_->result(pendingJob_);
   // Flags the replay raised on the other thread are raised here, where the
   // run checks them.
   if (b.flags != 0) std::feraiseexcept(b.flags);
-  double* xd = xd_.particlesData();
-  double* yd = yd_.particlesData();
-  double* td = eventTimeD_.particlesData();
+  previousPositionBound_ = positionBound();
+  previousEventTimeBound_ = eventTimeBound();
+  positionMaxEver_ = std::max(positionMaxEver_, previousPositionBound_);
+  windowTime_ = boundaryTime_;
+  window_.erase(window_.begin(), window_.begin() + (b.step - windowStart_));
+  windowStart_ = b.step;
+
+  double* xe = xe_.particlesData();
+  double* ye = ye_.particlesData();
+  double* te = eventAt_.particlesData();
+  const double* vx = vxd_.particlesData();
+  const double* vy = vyd_.particlesData();
   const std::int64_t* synced = syncStep_.particlesData();
   const auto n = static_cast<std::size_t>(particleCount);
   // The first boundary is taken when the gas is loaded, before its first
   // predictions: every particle counts as changed after it.
   const std::int64_t unchangedUpTo = b.step == 0 ? -1 : b.step;
-  positionMax_ = std::max(b.positionMax * (1 + 2 * kU), snapPositionMax_);
-  eventTimeMax_ = std::max({b.eventTimeMax * (1 + 2 * kU), snapEventTimeMax_, boundaryEventTimes_});
-  windowTime_ = boundaryTime_;
-  window_.erase(window_.begin(), window_.begin() + (b.step - windowStart_));
-  windowStart_ = b.step;
-
-  // Corrected and kept in one pass.
+  const double c = clock_;
   double positions = 0, times = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    if (synced[k] <= unchangedUpTo) {
-      xd[k] += b.xd[k] - snapX_[k];
-      yd[k] += b.yd[k] - snapY_[k];
-      td[k] += b.td[k] - snapT_[k];
-      roundPosition(static_cast<Index>(k) + 1);
-    }
-    snapX_[k] = xd[k];
-    snapY_[k] = yd[k];
-    snapT_[k] = td[k];
-    positions = std::max({positions, std::fabs(xd[k]), std::fabs(yd[k])});
-    if (std::fabs(td[k]) < kFar) times = std::max(times, std::fabs(td[k]));
+    const bool fromExact = synced[k] <= unchangedUpTo;
+    xe[k] = screen::copyAt(fromExact ? b.xd[k] : xe[k], vx[k], c);
+    ye[k] = screen::copyAt(fromExact ? b.yd[k] : ye[k], vy[k], c);
+    te[k] = (fromExact ? b.td[k] : te[k]) - c;
+    roundPosition(static_cast<Index>(k) + 1);
+    positions = std::max({positions, std::fabs(xe[k]), std::fabs(ye[k])});
+    if (std::fabs(te[k]) < kFar) times = std::max(times, std::fabs(te[k]));
   }
-  snapPositionMax_ = positions;
-  snapEventTimeMax_ = times;
+  epochPositionMax_ = positions;
+  epochEventTimeMax_ = times;
+  clock_ = 0;
+  boundaryTime_ = 0;
   resetFloors();
-  positionMaxEver_ = std::max(positionMaxEver_, positions);
 
   changed_.clear();
   if (b.step == 0) {
@@ -306,8 +320,6 @@ void FastEngine::passBoundary() {
                 static_cast<std::size_t>(step_ - b.step), changed_);
   pendingJob_ = replay_->postedJobs();
   boundaryStep_ = step_;
-  boundaryTime_ = 0;
-  boundaryEventTimes_ = 0;
 }
 
 void FastEngine::advanceAll(long double dt) {
@@ -317,14 +329,7 @@ void FastEngine::advanceAll(long double dt) {
   const double dtd = static_cast<double>(dt);
   windowTime_ += std::fabs(dtd);
   boundaryTime_ += std::fabs(dtd);
-  const double farthest =
-      screen::advanceCopies(static_cast<std::size_t>(particleCount), xd_.particlesData(),
-                            yd_.particlesData(), eventTimeD_.particlesData(), vxd_.particlesData(),
-                            vyd_.particlesData(), dtd, xf_.particlesData(), yf_.particlesData());
-  positionMaxEver_ = std::max(positionMaxEver_, farthest);
-  // The same rounded subtraction as each copy's: rounding is monotonic, so
-  // a floor stays at or below every copy of its block.
-  for (double& floor : blockFloor_) floor = floor - dtd;
+  clock_ += dtd;
   distance_ += std::fabs(dtd) * speedMax_;
   // Going back in time undoes the growth of B that the course lists rely on:
   // every list built before this step is stale from now on.
@@ -333,11 +338,11 @@ void FastEngine::advanceAll(long double dt) {
 
 void FastEngine::lowerFloor(Index j) {
   double& floor = blockFloor_[static_cast<std::size_t>(j - 1) / kBlock];
-  floor = std::min(floor, eventTimeD_[j]);  // a NaN copy leaves the floor
+  floor = std::min(floor, eventAt_[j]);  // a NaN copy leaves the floor
 }
 
 void FastEngine::resetFloors() {
-  const double* times = eventTimeD_.particlesData();
+  const double* times = eventAt_.particlesData();
   const auto n = static_cast<std::size_t>(particleCount);
   for (std::size_t b = 0; b < blockFloor_.size(); ++b) {
     const std::size_t end = std::min(n, (b + 1) * kBlock);
@@ -368,13 +373,7 @@ FastEngine::Index FastEngine::nextNaming(Index after, Index a, Index b) const {
 
 void FastEngine::setEventTime(Index j, long double t) {
   eventTime_[j] = t;
-  eventTimeD_[j] = static_cast<double>(t);
-  lowerFloor(j);
-  const double magnitude = std::fabs(eventTimeD_[j]);
-  if (magnitude < kFar) {
-    eventTimeMax_ = std::max(eventTimeMax_, magnitude);
-    boundaryEventTimes_ = std::max(boundaryEventTimes_, magnitude);
-  }
+  resetEventTimeCopy(j);
 }
 
 void FastEngine::setVelocity(Index j, long double vx, long double vy) {
@@ -387,6 +386,7 @@ void FastEngine::setVelocity(Index j, long double vx, long double vy) {
   // Rounded up, so that it bounds the exact components too.
   speedMax_ =
       std::max({speedMax_, std::fabs(vxd_[j]) * (1 + 4 * kU), std::fabs(vyd_[j]) * (1 + 4 * kU)});
+  resetCopy(j);  // j is up to date: its velocity changes only then
 }
 
 long double FastEngine::wallTime(Index i) {
@@ -419,7 +419,7 @@ long double FastEngine::pairTime(Index a, Index b) {
 // prediction then computes only its list.
 screen::ScreenBounds FastEngine::presentBounds() const {
   screen::ScreenBounds bounds;
-  bounds.position = (positionMax_ + speedMax_ * windowTime_ * kWindowSumSlack) * (1 + 8 * kU);
+  bounds.position = positionBound();
   bounds.span = bounds.position;
   bounds.speed = speedMax_;
   bounds.steps = driftSteps();
@@ -439,12 +439,13 @@ bool FastEngine::screenPairsWith(Index i, bool forCourseList) {
   if (!margins) return false;
   candidates_.clear();
   const std::optional<screen::FloatMargins> floatMargins = screen::floatMargins(bounds, *margins);
-  const screen::FloatCopies floats{xf_.particlesData(), yf_.particlesData(), vxf_.particlesData(),
-                                   vyf_.particlesData()};
-  screen::screenPairs(static_cast<std::size_t>(particleCount), xd_.particlesData(),
-                      yd_.particlesData(), vxd_.particlesData(), vyd_.particlesData(),
-                      {xd_[i], yd_[i], vxd_[i], vyd_[i]}, *margins, 1, candidates_,
-                      floatMargins ? &floats : nullptr, floatMargins ? &*floatMargins : nullptr);
+  const screen::Copies copies{xe_.particlesData(), ye_.particlesData(), vxd_.particlesData(),
+                              vyd_.particlesData(), clock_};
+  const screen::FloatCopies floats{xef_.particlesData(), yef_.particlesData(), vxf_.particlesData(),
+                                   vyf_.particlesData(), static_cast<float>(clock_)};
+  screen::screenPairs(static_cast<std::size_t>(particleCount), copies, copyNow(i), *margins, 1,
+                      candidates_, floatMargins ? &floats : nullptr,
+                      floatMargins ? &*floatMargins : nullptr);
   screenedPairs_ += particleCount - static_cast<std::int64_t>(candidates_.size());
   return true;
 }
@@ -453,10 +454,9 @@ bool FastEngine::screenPairsWith(Index i, bool forCourseList) {
 // two particles' rebuilds, which is at or after i's own; it holds while no
 // time step since then was negative.
 bool FastEngine::courseListsUsable(Index i) const {
-  // Every position of the run so far was within positionMaxEver_ +
-  // kCopyDrift of the centre.
+  // Every position of the run so far was within these bounds of the centre.
   return courseListsOn_ && courseStep_[i] >= lastNegativeStep_ &&
-         positionMaxEver_ + kCopyDrift <= kCapPosition &&
+         std::max(positionMaxEver_, positionBound()) <= kCapPosition &&
          kUe * (static_cast<double>(step_) * kCapPosition + distance_) < kDeviation / 2;
 }
 
@@ -515,16 +515,20 @@ void FastEngine::predictEvent(Index i) {
   // bound exceeds the best time so far, no later candidate can beat it or
   // tie with it, and none of them needs its exact state.
   const std::optional<screen::TimeBoundSlack> slack = screen::timeBoundSlack(presentBounds());
-  const screen::ScreenedParticle own{xd_[i], yd_[i], vxd_[i], vyd_[i]};
+  const screen::ScreenedParticle own = copyNow(i);
   ordered_.clear();
   for (const Index j : *candidates) {
     if (j == i || !active_[j]) continue;
-    const double bound =
-        slack ? screen::pairTimeLowerBound(*slack, own, {xd_[j], yd_[j], vxd_[j], vyd_[j]}) : 0;
+    const double bound = slack ? screen::pairTimeLowerBound(*slack, own, copyNow(j)) : 0;
     ordered_.push_back({bound, j});
   }
-  std::sort(ordered_.begin(), ordered_.end());
-  for (const auto& [bound, j] : ordered_) {
+  // Usually the first candidate or two decide: a short list is put in order
+  // one pick at a time, as far as it is used.
+  const bool pick = slack && ordered_.size() <= kPickedCandidates;
+  if (!pick) std::sort(ordered_.begin(), ordered_.end());
+  for (auto next = ordered_.begin(); next != ordered_.end(); ++next) {
+    if (pick) std::iter_swap(next, std::min_element(next, ordered_.end()));
+    const auto [bound, j] = *next;
     if (slack && static_cast<long double>(bound) > best) break;
     ++exactPairs_;
     const long double t = pairTime(j, i);
@@ -554,43 +558,52 @@ void FastEngine::repredictPair(Index a, Index b) {
 }
 
 // The earliest event: every particle whose exact time can be the smallest
-// lies within twice the copies' drift bound of the smallest copy. Only
-// those are brought up to date and compared exactly, keeping the lowest
-// index on equal times. The copies are searched block by block, the block
-// with the lowest floor first; a block whose floor is above the smallest
-// copy found plus the margin holds no candidate.
+// has a copy within twice the copies' drift bound of the smallest copy, and
+// so an epoch value within that (and the rounding of the sum that gives the
+// limit) of the smallest epoch value. Only those are brought up to date and
+// compared exactly, keeping the lowest index on equal times. The epoch
+// values are searched block by block, the block with the lowest floor
+// first; a block whose floor is above the smallest value found plus the
+// margin holds no candidate.
 FastEngine::Index FastEngine::earliestParticle() {
-  const double margin = 2 * screen::eventTimeDrift(eventTimeBound(), driftSteps(), windowTime_);
+  const double bound = eventTimeBound();
+  const double margin = 2 * screen::eventTimeDrift(bound, driftSteps(), windowTime_) +
+                        4 * kU * (bound + boundaryTime_);
   candidates_.clear();
   const std::size_t blocks = blockFloor_.size();
-  const double* times = eventTimeD_.particlesData();
+  const double* times = eventAt_.particlesData();
+  const auto blockSize = [](std::size_t b) {
+    return std::min(kBlock, static_cast<std::size_t>(particleCount) - b * kBlock);
+  };
+  // The smallest value: only a block whose floor is below the smallest
+  // found so far can hold a smaller one; a block searched gets its minimum
+  // as its floor. Then the candidates, from every block whose floor is
+  // within the margin.
   const auto searchBlock = [&](std::size_t b) {
-    const std::size_t begin = b * kBlock;
-    const std::size_t size = std::min(kBlock, static_cast<std::size_t>(particleCount) - begin);
-    blockFloor_[b] = screen::collectNearSmallest(size, times + begin, margin,
-                                                 static_cast<Index>(begin) + 1, candidates_);
-    return blockFloor_[b];
+    return blockFloor_[b] = screen::smallestOf(blockSize(b), times + b * kBlock);
   };
   const std::size_t lowest = static_cast<std::size_t>(
       std::min_element(blockFloor_.begin(), blockFloor_.end()) - blockFloor_.begin());
   double smallest = searchBlock(lowest);
-  for (std::size_t b = 0; b < blocks; ++b) {
-    // Not "floor > limit": a NaN floor (a block of NaN times) is searched.
-    if (b == lowest || blockFloor_[b] > smallest + margin) continue;
-    smallest = std::min(smallest, searchBlock(b));
-  }
+  for (std::size_t b = 0; b < blocks; ++b)
+    if (blockFloor_[b] < smallest) smallest = std::min(smallest, searchBlock(b));
   const double limit = smallest + margin;
   if (smallest < kFar && limit < kFar) {
-    std::erase_if(candidates_, [&](Index j) { return !(eventTimeD_[j] <= limit); });
+    for (std::size_t b = 0; b < blocks; ++b)
+      if (blockFloor_[b] <= limit)
+        screen::collectAtMost(blockSize(b), times + b * kBlock, limit,
+                              static_cast<Index>(b * kBlock) + 1, candidates_);
   } else {
     candidates_.clear();
     for (Index j = 1; j <= particleCount; ++j) candidates_.push_back(j);
   }
   long double best = noEvent;
   Index e = 0;
+  // The lowest index wins among equal times (the candidates ascend; the
+  // rule keeps it so whatever their order).
   for (const Index j : candidates_) {
     bringUpToDate(j);
-    if (eventTime_[j] < best) {
+    if (eventTime_[j] < best || (eventTime_[j] == best && j < e)) {
       best = eventTime_[j];
       e = j;
     }
@@ -598,8 +611,26 @@ FastEngine::Index FastEngine::earliestParticle() {
   return e;
 }
 
+// The bounds for the steps since windowStart_: those of the previous epoch
+// and those of the current one. In the current epoch a copy now is within
+// P = (largest |epoch value| + W |clock|) (1 + 4u) of 0 (a position; an
+// event time alike with W = 1), and |clock| within the sum of |dt| since the
+// epoch times kWindowSumSlack. An exact value is within the drift of its
+// copy, d + 4u (n + 2) X with d the drift's term in T; so X = (P + d)
+// (1 + 8u (n + 3)) bounds it: X (1 - 4u (n + 2)) >= P + d, with room for
+// the roundings of this evaluation.
+double FastEngine::positionBound() const {
+  const double n = driftSteps();
+  const double P = (epochPositionMax_ + speedMax_ * boundaryTime_ * kWindowSumSlack) * (1 + 4 * kU);
+  const double current = (P + 4 * kU * speedMax_ * windowTime_ * (n + 3)) * (1 + 8 * kU * (n + 3));
+  return std::max(previousPositionBound_, current);
+}
+
 double FastEngine::eventTimeBound() const {
-  return eventTimeMax_ + windowTime_ * kWindowSumSlack;
+  const double n = driftSteps();
+  const double P = (epochEventTimeMax_ + boundaryTime_ * kWindowSumSlack) * (1 + 4 * kU);
+  const double current = (P + 4 * kU * windowTime_ * (n + 3)) * (1 + 8 * kU * (n + 3));
+  return std::max(previousEventTimeBound_, current);
 }
 
 tEventEntry FastEngine::eventStep() {
@@ -667,27 +698,31 @@ void FastEngine::checkInvariants(Index firstCourse, Index courseSample) const {
   }
   // 2. Sync steps.
   if (static_cast<std::int64_t>(window_.size()) != step_ - windowStart_) broken("window length", 0);
-  const std::int64_t known = latestBoundary().step;
+  const std::int64_t known = replay_->result(previousJob_).step;
   if (known < windowStart_ || known > step_) broken("latest boundary", 0);
   for (Index j = 1; j <= particleCount; ++j)
     if (syncStep_[j] > step_) broken("sync step", j);
   // 3. Copies within their drift bound, positions within the bound.
   const double steps = driftSteps();
-  const double X = (positionMax_ + speedMax_ * windowTime_ * kWindowSumSlack) * (1 + 8 * kU);
-  const double positionDrift = 4 * kU * (X * (steps + 2) + speedMax_ * windowTime_);
+  const double X = positionBound();
+  const double positionDrift = screen::positionDrift(X, speedMax_, steps, windowTime_);
   const double timeDrift = screen::eventTimeDrift(eventTimeBound(), steps, windowTime_);
   std::vector<tParticle> now(static_cast<std::size_t>(particleCount) + 1);
   for (Index j = 1; j <= particleCount; ++j) {
     const tParticle& q = now[static_cast<std::size_t>(j)] = replayed(j);
-    if (std::fabs(static_cast<long double>(xd_[j]) - q.position[0]) > positionDrift ||
-        std::fabs(static_cast<long double>(yd_[j]) - q.position[1]) > positionDrift)
+    const screen::ScreenedParticle copy = copyNow(j);
+    if (std::fabs(static_cast<long double>(copy.x) - q.position[0]) > positionDrift ||
+        std::fabs(static_cast<long double>(copy.y) - q.position[1]) > positionDrift)
       broken("position copy beyond its drift bound", j);
-    if (std::fabs(xd_[j]) > positionMaxEver_ || std::fabs(yd_[j]) > positionMaxEver_)
-      broken("position beyond the largest position seen", j);
-    if (std::fabs(xd_[j]) > X || std::fabs(yd_[j]) > X)
+    if (std::fabs(xe_[j]) > epochPositionMax_ || std::fabs(ye_[j]) > epochPositionMax_)
+      broken("epoch position beyond the largest of the epoch", j);
+    if (std::fabs(copy.x) > X || std::fabs(copy.y) > X || std::fabs(q.position[0]) > X ||
+        std::fabs(q.position[1]) > X)
       broken("position beyond the window bound", j);
+    const long double timeCopy =
+        static_cast<long double>(eventAt_[j]) - static_cast<long double>(clock_);
     if (q.eventTime < static_cast<long double>(kFar) &&
-        std::fabs(static_cast<long double>(eventTimeD_[j]) - q.eventTime) > timeDrift)
+        std::fabs(timeCopy - q.eventTime) > timeDrift)
       broken("event time copy beyond its drift bound", j);
   }
   // 4. Course lists against the exact computation.

@@ -6,12 +6,12 @@
 // since its last update are replayed one by one (x := dt vx + x,
 // y := dt vy + y, eventTime := eventTime - dt, in order), which gives exactly
 // the values the step-by-step advance gives. Double-precision copies of
-// positions and event times are advanced eagerly (cheap, vectorised) and
-// serve only to decide which exact values are needed. Every kWindow events
-// a second thread (boundary_replay.h) brings every particle up to the
-// window's boundary while the events go on; a particle needed later starts
-// from there, and the copies of the others are corrected by what their
-// exact values showed.
+// positions and event times serve only to decide which exact values are
+// needed; they are kept at an epoch and extrapolated by a clock, so that an
+// event costs no pass over the gas. Every kWindow events a second thread
+// (boundary_replay.h) brings every particle up to the window's boundary
+// while the events go on; a particle needed later starts from there, and
+// the copies of the others are taken afresh from their exact values there.
 //
 // Screened pair scans. A prediction scans all particles for the earliest
 // pair event. A vectorised double-precision screen (fast_screen.h), with a
@@ -27,10 +27,11 @@
 // brought up to date for it. The bound follows the exact formula within the
 // screen's margins, so that usually only the winner is computed exactly.
 //
-// The earliest event. The event-time copies are searched block by block
-// from the block with the lowest floor (a value at or below all its copies),
-// and only particles within the copies' drift of the smallest are compared
-// exactly.
+// The earliest event. The event-time copies at the epoch (the copy now is
+// the same less the clock, so they order like the copies now) are searched
+// block by block from the block with the lowest floor (a value at or below
+// all its copies), and only particles within the copies' drift of the
+// smallest are compared exactly.
 #pragma once
 
 #include <cstdint>
@@ -109,21 +110,26 @@ class FastEngine : public GasEngine {
 
   void bringUpToDate(Index j);
   // The exact state of j now: replayed from its own state or from the
-  // boundary, whichever is later.
-  BoundaryReplay::Exact stateNow(Index j, const BoundaryReplay::Boundary& boundary) const;
-  // The latest boundary whose exact states are complete.
-  const BoundaryReplay::Boundary& latestBoundary();
-  const BoundaryReplay::Boundary& latestBoundary() const;
-  // At a boundary: takes the previous job's results, corrects the copies
-  // and bounds with them, and posts the job for this boundary.
+  // latest boundary that has j's, whichever is later.
+  BoundaryReplay::Exact stateNow(Index j) const;
+  // At a boundary: takes the previous job's results, makes this boundary
+  // the epoch of the copies, and posts the job for it.
   void passBoundary();
-  // Steps for the drift bounds of the copies: those since windowStart_, and
-  // one for the roundings of the last correction.
+  // Steps for the drift bounds of the copies: those since windowStart_.
   double driftSteps() const {
-    return static_cast<double>(step_ - windowStart_ + 1);
+    return static_cast<double>(step_ - windowStart_);
   }
   void advanceAll(long double dt);
   void setEventTime(Index j, long double t);
+  // The copies of j from its exact values now (after j was brought up to
+  // date or changed its velocity).
+  void resetCopy(Index j);
+  void resetEventTimeCopy(Index j);
+  // The double copies of j now.
+  screen::ScreenedParticle copyNow(Index j) const {
+    return {screen::copyAt(xe_[j], vxd_[j], clock_), screen::copyAt(ye_[j], vyd_[j], clock_),
+            vxd_[j], vyd_[j]};
+  }
   // Keeps the block floor of j at or below its event-time copy after a write.
   void lowerFloor(Index j);
   void resetFloors();
@@ -132,8 +138,9 @@ class FastEngine : public GasEngine {
   Index nextNaming(Index after, Index a, Index b) const;
   void setVelocity(Index j, long double vx, long double vy);
   Index earliestParticle();
-  // Bounds every |event time| below kFar, exact or copy, in the window: the
-  // copies move by at most the window's total |dt| from where they were set.
+  // Bound every |position component| and every |event time| below kFar,
+  // exact, copy now or at the epoch, at every step since windowStart_.
+  double positionBound() const;
   double eventTimeBound() const;
 
   // The exact state of particle i now, without bringing it up to date.
@@ -159,13 +166,16 @@ class FastEngine : public GasEngine {
   Column<unsigned char> active_;
   Column<std::int64_t> syncStep_;
 
-  // Double copies, advanced every step, and their roundings to float.
-  Column<double> xd_, yd_, vxd_, vyd_, eventTimeD_;
-  Column<float> xf_, yf_, vxf_, vyf_;
-  // Rounds the double copies of j to float after they change.
+  // Double copies at the epoch (boundaryStep_): positions (the copy now is
+  // screen::copyAt of them and clock_) and event times (the copy now is the
+  // value less clock_); velocities; and their roundings to float.
+  Column<double> xe_, ye_, vxd_, vyd_, eventAt_;
+  Column<float> xef_, yef_, vxf_, vyf_;
+  double clock_ = 0;  // the double sum of the time steps since the epoch
+  // Rounds the epoch positions of j to float after they change.
   void roundPosition(Index j) {
-    xf_[j] = static_cast<float>(xd_[j]);
-    yf_[j] = static_cast<float>(yd_[j]);
+    xef_[j] = static_cast<float>(xe_[j]);
+    yef_[j] = static_cast<float>(ye_[j]);
   }
 
   // The steps since windowStart_: the boundary before the last one, from
@@ -175,33 +185,31 @@ class FastEngine : public GasEngine {
   std::int64_t windowStart_ = 0;
   std::vector<long double> window_;  // window_[s - windowStart_ - 1]: the time step of step s
   double windowTime_ = 0;            // sum of |dt| since windowStart_
-  // Largest |eventTime| below kFar, exact or copy, at windowStart_ or set since.
-  double eventTimeMax_ = 0;
-  double speedMax_ = 0;     // largest |velocity component| so far
-  double positionMax_ = 0;  // largest |position component|, exact or copy, at windowStart_
+  double speedMax_ = 0;              // largest |velocity component| so far
+  // The bounds at the end of the previous epoch (they cover windowStart_ to
+  // boundaryStep_), and the largest |epoch value| of the current one:
+  // positions, and event times below kFar.
+  double previousPositionBound_ = 0, previousEventTimeBound_ = 0;
+  double epochPositionMax_ = 0, epochEventTimeMax_ = 0;
 
-  // The boundaries: the last job posted (at boundaryStep_) and the latest
-  // one known to be complete.
+  // The boundaries: the last job posted (at boundaryStep_) and the one
+  // before.
   bool replayThread_;
   std::unique_ptr<BoundaryReplay> replay_;
   std::int64_t boundaryStep_ = 0;
   std::int64_t pendingJob_ = 0;
-  std::int64_t latestJob_ = 0;
+  std::int64_t previousJob_ = 0;  // the job before it, complete
   std::vector<BoundaryReplay::Changed> changed_;
   std::vector<Index> touched_;  // brought up to date since boundaryStep_, in first-touch order
   // For each block of kBlock particles, a value at or below every event-time
   // copy in it (the copies' minimum when last searched).
   static constexpr std::size_t kBlock = 64;
   std::vector<double> blockFloor_;
-  // The copies at boundaryStep_, and their largest magnitudes.
-  std::vector<double> snapX_, snapY_, snapT_;
-  double snapPositionMax_ = 0, snapEventTimeMax_ = 0;
-  double boundaryTime_ = 0;        // sum of |dt| since boundaryStep_
-  double boundaryEventTimes_ = 0;  // largest |eventTime| below kFar set since boundaryStep_
+  double boundaryTime_ = 0;  // sum of |dt| since boundaryStep_
 
   double radiusMax_ = 0;        // largest radius
   double distance_ = 0;         // sum over steps of |dt| times the largest speed
-  double positionMaxEver_ = 0;  // largest |position component| of the copies at any step
+  double positionMaxEver_ = 0;  // the position bounds of all epochs before the current one
 
   Column<std::vector<Index>> courses_;
   Column<std::int64_t> courseStep_;    // step of each list's rebuild, kStale when given up

@@ -1,5 +1,7 @@
 #include "gasrun/fast_screen.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -15,10 +17,9 @@ typedef double Lanes __attribute__((vector_size(32), aligned(8)));
 typedef std::int64_t Mask __attribute__((vector_size(32), aligned(8)));
 // Lanes{} + v is a vector with every lane v (GCC broadcasts a scalar operand).
 constexpr std::size_t kLanes = 4;
-// Eight floats in the same width, and four of them (the rounding of a Lanes).
+// Eight floats in the same width.
 typedef float FloatLanes __attribute__((vector_size(32), aligned(4)));
 typedef std::int32_t FloatMask __attribute__((vector_size(32), aligned(4)));
-typedef float FloatQuarter __attribute__((vector_size(16), aligned(4)));
 constexpr std::size_t kFloatLanes = 8;
 
 // Folded within the register (two shuffles), not lane by lane through memory.
@@ -31,14 +32,8 @@ bool anyLane(const Mask& m) {
 const Lanes& lanesAt(const double* p) {
   return *reinterpret_cast<const Lanes*>(p);
 }
-Lanes& lanesAt(double* p) {
-  return *reinterpret_cast<Lanes*>(p);
-}
 const FloatLanes& floatLanesAt(const float* p) {
   return *reinterpret_cast<const FloatLanes*>(p);
-}
-FloatQuarter& quarterAt(float* p) {
-  return *reinterpret_cast<FloatQuarter*>(p);
 }
 
 // A lane pair of the float mask is nonzero exactly when either lane is.
@@ -54,73 +49,36 @@ void appendHits(const Mask& hit, std::size_t j, std::int32_t first,
 
 }  // namespace
 
-// The arrays never overlap; loading and storing through locals lets the
-// compiler keep each block in registers.
-__attribute__((target_clones("avx2", "default"))) double advanceCopies(
-    std::size_t n, double* __restrict xd, double* __restrict yd, double* __restrict td,
-    const double* __restrict vxd, const double* __restrict vyd, double dt, float* __restrict xf,
-    float* __restrict yf) {
-  const Lanes step = Lanes{} + dt;
-  const Mask magnitudeBits = Mask{} + 0x7fffffffffffffff;
-  Mask farthest = Mask{};  // |x| of non-negative doubles orders like their bits
+// Lane by lane, then across the lanes; "v < m ? v : m" never takes a NaN.
+__attribute__((target_clones("avx2", "default"))) double smallestOf(std::size_t n,
+                                                                    const double* v) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  Lanes smallest = Lanes{} + kInfinity;
   std::size_t j = 0;
   for (; j + kLanes <= n; j += kLanes) {
-    const Lanes x = lanesAt(xd + j) + lanesAt(vxd + j) * step;
-    const Lanes y = lanesAt(yd + j) + lanesAt(vyd + j) * step;
-    lanesAt(xd + j) = x;
-    lanesAt(yd + j) = y;
-    lanesAt(td + j) = lanesAt(td + j) - step;
-    quarterAt(xf + j) = __builtin_convertvector(x, FloatQuarter);
-    quarterAt(yf + j) = __builtin_convertvector(y, FloatQuarter);
-    const Mask ax = __builtin_bit_cast(Mask, x) & magnitudeBits;
-    const Mask ay = __builtin_bit_cast(Mask, y) & magnitudeBits;
-    farthest = ax > farthest ? ax : farthest;
-    farthest = ay > farthest ? ay : farthest;
+    const Lanes x = lanesAt(v + j);
+    smallest = x < smallest ? x : smallest;
   }
-  double result = 0;
-  for (std::size_t k = 0; k < kLanes; ++k)
-    result = std::max(result, std::bit_cast<double>(farthest[k]));
-  for (; j < n; ++j) {
-    xd[j] = xd[j] + vxd[j] * dt;
-    yd[j] = yd[j] + vyd[j] * dt;
-    td[j] = td[j] - dt;
-    xf[j] = static_cast<float>(xd[j]);
-    yf[j] = static_cast<float>(yd[j]);
-    result = std::max({result, std::fabs(xd[j]), std::fabs(yd[j])});
-  }
+  double result = kInfinity;
+  for (std::size_t k = 0; k < kLanes; ++k) result = smallest[k] < result ? smallest[k] : result;
+  for (; j < n; ++j) result = v[j] < result ? v[j] : result;
   return result;
 }
 
-// A block with no value at most the running smallest plus the margin cannot
-// lower the smallest, so only blocks with a hit need a closer look.
-__attribute__((target_clones("avx2", "default"))) double collectNearSmallest(
-    std::size_t n, const double* v, double margin, std::int32_t first,
+// Hits are rare: two blocks of lanes per test.
+__attribute__((target_clones("avx2", "default"))) void collectAtMost(
+    std::size_t n, const double* v, double limit, std::int32_t first,
     std::vector<std::int32_t>& out) {
-  double smallest = v[0];
-  double limit = smallest + margin;
+  const Lanes bound = Lanes{} + limit;
   std::size_t j = 0;
-  // Two blocks per test: hits are rare.
   for (; j + 2 * kLanes <= n; j += 2 * kLanes) {
-    const Lanes bound = Lanes{} + limit;
-    if (!anyLane((lanesAt(v + j) <= bound) | (lanesAt(v + j + kLanes) <= bound))) continue;
-    for (std::size_t k = 0; k < 2 * kLanes; ++k) {
-      if (!(v[j + k] <= limit)) continue;
-      out.push_back(first + static_cast<std::int32_t>(j + k));
-      if (v[j + k] < smallest) {
-        smallest = v[j + k];
-        limit = smallest + margin;
-      }
-    }
+    const Mask low = lanesAt(v + j) <= bound, high = lanesAt(v + j + kLanes) <= bound;
+    if (!anyLane(low | high)) continue;
+    appendHits(low, j, first, out);
+    appendHits(high, j + kLanes, first, out);
   }
-  for (; j < n; ++j) {
-    if (!(v[j] <= limit)) continue;
-    out.push_back(first + static_cast<std::int32_t>(j));
-    if (v[j] < smallest) {
-      smallest = v[j];
-      limit = smallest + margin;
-    }
-  }
-  return smallest;
+  for (; j < n; ++j)
+    if (v[j] <= limit) out.push_back(first + static_cast<std::int32_t>(j));
 }
 
 // The error argument of the pair screen.
@@ -135,10 +93,9 @@ __attribute__((target_clones("avx2", "default"))) double collectNearSmallest(
 // bound the double error plus the extended error.
 //
 // Inputs: every position component is within X of 0 and every velocity
-// component within W. The double positions differ from the exact ones by at
-// most ex (drift of the eager advance: per step one rounding of the sum and
-// of the product with the rounded dt, at most 4u (X (n + 2) + W T) over n
-// steps with total |dt| T); velocities by u W. So each double difference
+// component within W. The double positions (the copies now) differ from the
+// exact ones by at most ex = positionDrift (the argument is with the copies
+// in fast_engine.cpp); velocities by u W. So each double difference
 // dx_d, dy_d is within hx = 2 ex + 3u X of the exact difference, each
 // dvx_d, dvy_d within hv = 5u W. With a = 4X >= |dx| + |dy| and
 // w = 4W >= |dvx| + |dvy| (so |B|, |C| <= a w, D <= a^2, V <= w^2):
@@ -160,7 +117,7 @@ std::optional<PairMargins> pairMargins(const ScreenBounds& bounds) {
   const double X = bounds.position, W = bounds.speed;
   if (!(W >= kScreenSpeedMin && W <= kScreenSpeedMax && bounds.span <= kScreenPositionMax))
     return std::nullopt;
-  const double ex = 4 * kU * (X * (bounds.steps + 2) + W * bounds.windowTime);
+  const double ex = positionDrift(X, W, bounds.steps, bounds.windowTime);
   const double hx = 2 * ex + 3 * kU * X;
   const double hv = 5 * kU * W;
   const double a = 4 * std::max(X, bounds.span), w = 4 * W;
@@ -176,11 +133,15 @@ std::optional<PairMargins> pairMargins(const ScreenBounds& bounds) {
 
 // The float pre-screen.
 //
-// With uf = 2^-24, every float copy is within uf X of its double copy (X
-// bounds the copies' positions, W their velocity components; a = 4 X, w =
-// 4 W as above). A float difference is then within ex = 4 uf X (positions)
-// or ev = 4 uf W (velocities) of the real difference of the double copies,
-// a double difference within u of it. So the float B and C are within
+// With uf = 2^-24: X bounds the copies' positions, W their velocity
+// components, T the clock (a = 4 X, w = 4 W as above); an epoch value is
+// within X + W T. The float copy of a position now, fl(e_f + fl(v_f c_f))
+// from the float roundings of the epoch value, the velocity and the clock,
+// is within uf (X + W T) + 3 uf W T + uf X (+ 2u (X + W T) for the double
+// copy's own roundings) <= 2 uf X + 5 uf W T of the double copy. A float
+// difference is then within ex = 6 uf X + 10 uf W T (positions) or ev =
+// 4 uf W (velocities) of the real difference of the double copies, a double
+// difference within u of it. So the float B and C are within
 //   E = ex w + a ev + 2 ex ev + 4 uf a w + 5 u a w
 // of the double ones, and the norms of the velocity differences within
 //   Edv = sqrt(2) (ev + u w) (+ 1e-22 for a float square that underflows).
@@ -198,11 +159,12 @@ std::optional<PairMargins> pairMargins(const ScreenBounds& bounds) {
 // up) likewise lets through every B_d < MB.
 std::optional<FloatMargins> floatMargins(const ScreenBounds& bounds, const PairMargins& margins) {
   constexpr double uf = 0x1p-24;
-  const double X = bounds.position, W = bounds.speed;
+  const double X = bounds.position, W = bounds.speed, T = bounds.windowTime;
   const double a = 4 * X, w = 4 * W;
-  if (!(X <= 1e3 && w >= 1e-3 && a * w <= 1e15 && margins.b <= 1e15 && margins.disc <= 1e28))
+  if (!(X <= 1e3 && W * T <= 1e3 && w >= 1e-3 && a * w <= 1e15 && margins.b <= 1e15 &&
+        margins.disc <= 1e28))
     return std::nullopt;
-  const double ex = 4 * uf * X, ev = 4 * uf * W;
+  const double ex = 6 * uf * X + 10 * uf * W * T, ev = 4 * uf * W;
   const double E = (ex * w + a * ev + 2 * ex * ev + 4 * uf * a * w + 5 * kU * a * w) * (1 + 1e-6);
   const double edv = std::sqrt(2.0) * (ev + kU * w) * (1 + 1e-6) + 1e-22;
   const double rootS2 = std::sqrt(margins.sumSquared) * (1 + 2 * kU);
@@ -217,56 +179,101 @@ std::optional<FloatMargins> floatMargins(const ScreenBounds& bounds, const PairM
 
 namespace {
 
-// The double screen of one pair, the same operations as a lane of the
-// vector code.
-bool passesDouble(const ScreenedParticle& i, double xj, double yj, double vxj, double vyj,
+// The double screen of j's pair with i, from j's copies at the epoch: the
+// same operations as a lane of the vector code.
+bool passesDouble(const ScreenedParticle& i, const Copies& copies, std::size_t j,
                   const PairMargins& margins) {
-  const double dx = i.x - xj, dy = i.y - yj;
-  const double dvx = i.vx - vxj, dvy = i.vy - vyj;
+  const double dx = i.x - copyAt(copies.x[j], copies.vx[j], copies.clock);
+  const double dy = i.y - copyAt(copies.y[j], copies.vy[j], copies.clock);
+  const double dvx = i.vx - copies.vx[j], dvy = i.vy - copies.vy[j];
   const double B = dx * dvx + dy * dvy;
   const double C = dx * dvy - dy * dvx;
   const double V = dvx * dvx + dvy * dvy;
   return B < margins.b && margins.sumSquared * V - C * C > -margins.disc;
 }
 
+// The float pre-screen with AVX-512: sixteen pairs per instruction, the
+// lanes that pass gathered in a mask register. The same operations and
+// comparisons as the lanes of screenPairs; returns where it stopped.
+__attribute__((target("avx512f"))) std::size_t screenFloat16(
+    std::size_t n, const Copies& copies, const ScreenedParticle& i, const PairMargins& margins,
+    std::int32_t first, std::vector<std::int32_t>& out, const FloatCopies& floats,
+    const FloatMargins& floatMargins) {
+  const __m512 xi = _mm512_set1_ps(static_cast<float>(i.x)),
+               yi = _mm512_set1_ps(static_cast<float>(i.y)),
+               vxi = _mm512_set1_ps(static_cast<float>(i.vx)),
+               vyi = _mm512_set1_ps(static_cast<float>(i.vy)), clock = _mm512_set1_ps(floats.clock);
+  const __m512 mb = _mm512_set1_ps(floatMargins.b), slope = _mm512_set1_ps(floatMargins.slope),
+               offset = _mm512_set1_ps(floatMargins.offset);
+  std::size_t j = 0;
+  for (; j + 16 <= n; j += 16) {
+    const __m512 vxj = _mm512_loadu_ps(floats.vx + j), vyj = _mm512_loadu_ps(floats.vy + j);
+    const __m512 xj = _mm512_add_ps(_mm512_loadu_ps(floats.x + j), _mm512_mul_ps(vxj, clock));
+    const __m512 yj = _mm512_add_ps(_mm512_loadu_ps(floats.y + j), _mm512_mul_ps(vyj, clock));
+    const __m512 dx = _mm512_sub_ps(xi, xj), dy = _mm512_sub_ps(yi, yj);
+    const __m512 dvx = _mm512_sub_ps(vxi, vxj), dvy = _mm512_sub_ps(vyi, vyj);
+    const __m512 B = _mm512_add_ps(_mm512_mul_ps(dx, dvx), _mm512_mul_ps(dy, dvy));
+    const __m512 C = _mm512_sub_ps(_mm512_mul_ps(dx, dvy), _mm512_mul_ps(dy, dvx));
+    const __m512 V = _mm512_add_ps(_mm512_mul_ps(dvx, dvx), _mm512_mul_ps(dvy, dvy));
+    unsigned hit = _mm512_cmp_ps_mask(B, mb, _CMP_LT_OQ) &
+                   _mm512_cmp_ps_mask(_mm512_mul_ps(C, C),
+                                      _mm512_add_ps(_mm512_mul_ps(slope, V), offset), _CMP_LE_OQ);
+    for (; hit != 0; hit &= hit - 1) {
+      const std::size_t k = j + static_cast<std::size_t>(std::countr_zero(hit));
+      if (passesDouble(i, copies, k, margins)) out.push_back(first + static_cast<std::int32_t>(k));
+    }
+  }
+  return j;
+}
+
+bool hasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has;
+}
+
 }  // namespace
 
 __attribute__((target_clones("avx2", "default"))) void screenPairs(
-    std::size_t n, const double* xd, const double* yd, const double* vxd, const double* vyd,
-    ScreenedParticle i, const PairMargins& margins, std::int32_t first,
-    std::vector<std::int32_t>& out, const FloatCopies* floats, const FloatMargins* floatMargins) {
+    std::size_t n, const Copies& copies, ScreenedParticle i, const PairMargins& margins,
+    std::int32_t first, std::vector<std::int32_t>& out, const FloatCopies* floats,
+    const FloatMargins* floatMargins) {
   std::size_t j = 0;
   if (floats != nullptr && floatMargins != nullptr) {
+    if (hasAvx512()) j = screenFloat16(n, copies, i, margins, first, out, *floats, *floatMargins);
     const FloatLanes xi = FloatLanes{} + static_cast<float>(i.x),
                      yi = FloatLanes{} + static_cast<float>(i.y),
                      vxi = FloatLanes{} + static_cast<float>(i.vx),
-                     vyi = FloatLanes{} + static_cast<float>(i.vy);
+                     vyi = FloatLanes{} + static_cast<float>(i.vy),
+                     clock = FloatLanes{} + floats->clock;
     const FloatLanes mb = FloatLanes{} + floatMargins->b,
                      slope = FloatLanes{} + floatMargins->slope,
                      offset = FloatLanes{} + floatMargins->offset;
     for (; j + kFloatLanes <= n; j += kFloatLanes) {
-      const FloatLanes dx = xi - floatLanesAt(floats->x + j);
-      const FloatLanes dy = yi - floatLanesAt(floats->y + j);
-      const FloatLanes dvx = vxi - floatLanesAt(floats->vx + j);
-      const FloatLanes dvy = vyi - floatLanesAt(floats->vy + j);
+      const FloatLanes vxj = floatLanesAt(floats->vx + j), vyj = floatLanesAt(floats->vy + j);
+      const FloatLanes dx = xi - (floatLanesAt(floats->x + j) + vxj * clock);
+      const FloatLanes dy = yi - (floatLanesAt(floats->y + j) + vyj * clock);
+      const FloatLanes dvx = vxi - vxj;
+      const FloatLanes dvy = vyi - vyj;
       const FloatLanes B = dx * dvx + dy * dvy;
       const FloatLanes C = dx * dvy - dy * dvx;
       const FloatLanes V = dvx * dvx + dvy * dvy;
       const FloatMask hit = (B < mb) & (C * C <= slope * V + offset);
       if (!anyFloatLane(hit)) continue;
       for (std::size_t k = 0; k < kFloatLanes; ++k)
-        if (hit[k] && passesDouble(i, xd[j + k], yd[j + k], vxd[j + k], vyd[j + k], margins))
+        if (hit[k] && passesDouble(i, copies, j + k, margins))
           out.push_back(first + static_cast<std::int32_t>(j + k));
     }
   } else {
-    const Lanes xi = Lanes{} + i.x, yi = Lanes{} + i.y, vxi = Lanes{} + i.vx, vyi = Lanes{} + i.vy;
+    const Lanes xi = Lanes{} + i.x, yi = Lanes{} + i.y, vxi = Lanes{} + i.vx, vyi = Lanes{} + i.vy,
+                clock = Lanes{} + copies.clock;
     const Lanes mb = Lanes{} + margins.b, md = Lanes{} + -margins.disc,
                 s2 = Lanes{} + margins.sumSquared;
     for (; j + kLanes <= n; j += kLanes) {
-      const Lanes dx = xi - lanesAt(xd + j);
-      const Lanes dy = yi - lanesAt(yd + j);
-      const Lanes dvx = vxi - lanesAt(vxd + j);
-      const Lanes dvy = vyi - lanesAt(vyd + j);
+      const Lanes vxj = lanesAt(copies.vx + j), vyj = lanesAt(copies.vy + j);
+      const Lanes dx = xi - (lanesAt(copies.x + j) + vxj * clock);
+      const Lanes dy = yi - (lanesAt(copies.y + j) + vyj * clock);
+      const Lanes dvx = vxi - vxj;
+      const Lanes dvy = vyi - vyj;
       const Lanes B = dx * dvx + dy * dvy;
       const Lanes C = dx * dvy - dy * dvx;
       const Lanes V = dvx * dvx + dvy * dvy;
@@ -276,8 +283,7 @@ __attribute__((target_clones("avx2", "default"))) void screenPairs(
     }
   }
   for (; j < n; ++j)
-    if (passesDouble(i, xd[j], yd[j], vxd[j], vyd[j], margins))
-      out.push_back(first + static_cast<std::int32_t>(j));
+    if (passesDouble(i, copies, j, margins)) out.push_back(first + static_cast<std::int32_t>(j));
 }
 
 // The lower bound of a pair time.
@@ -312,7 +318,7 @@ std::optional<TimeBoundSlack> timeBoundSlack(const ScreenBounds& bounds) {
   present.deviation = 0;
   const std::optional<PairMargins> pair = pairMargins(present);
   if (!pair) return std::nullopt;
-  const double ex = 4 * kU * (X * (bounds.steps + 2) + W * bounds.windowTime);
+  const double ex = positionDrift(X, W, bounds.steps, bounds.windowTime);
   const double hx = 2 * ex + 3 * kU * X;
   const double hv = 5 * kU * W;
   const double a = 4 * X, w = 4 * W;

@@ -26,20 +26,37 @@ inline constexpr double kScreenSpeedMin = 1e-60;
 inline constexpr double kScreenSpeedMax = 1e60;
 inline constexpr double kScreenPositionMax = 1e30;
 
-// x += vx dt, y += vy dt, t -= dt for the n copies, and xf, yf := the new
-// x, y rounded to float; returns the largest |position component| after
-// the advance.
-double advanceCopies(std::size_t n, double* xd, double* yd, double* td, const double* vxd,
-                     const double* vyd, double dt, float* xf, float* yf);
+// The double copies of positions are kept at an epoch (the latest window
+// boundary) and extrapolated from there: the copy now of a coordinate with
+// epoch value e and velocity v is e + v c, c the double sum of the time
+// steps since the epoch. Every kernel and every caller computes it with
+// these two roundings, so that it is one well-defined value.
+inline double copyAt(double epochValue, double velocity, double clock) {
+  return epochValue + velocity * clock;
+}
 
-// In one pass: returns the smallest of v[0..n), and appends first + j for
-// every j whose v[j] is at most that smallest plus the margin, and possibly
-// some more (those within the margin of a smaller value seen before them).
-double collectNearSmallest(std::size_t n, const double* v, double margin, std::int32_t first,
-                           std::vector<std::int32_t>& out);
+// How far a copy now can be from the exact value (fast_engine.cpp): every
+// |position component| within X, every |velocity component| within W, n
+// steps of total |dt| T since the copies were last exact.
+inline double positionDrift(double X, double W, double steps, double windowTime) {
+  return 4 * kU * (X * (steps + 2) + W * windowTime * (steps + 3));
+}
+
+// The smallest of v[0..n), NaNs left out (+infinity when all are NaN).
+double smallestOf(std::size_t n, const double* v);
+
+// Appends first + j for every j whose v[j] is at most the limit.
+void collectAtMost(std::size_t n, const double* v, double limit, std::int32_t first,
+                   std::vector<std::int32_t>& out);
 
 struct ScreenedParticle {
   double x, y, vx, vy;
+};
+
+// The n copies at the epoch with their velocities, and the clock.
+struct Copies {
+  const double *x, *y, *vx, *vy;
+  double clock;
 };
 
 // The thresholds of the pair screen: a pair is ruled out when its double B
@@ -57,7 +74,7 @@ struct ScreenBounds {
   double span;
   double speed;       // W: every |velocity component| is at most this
   double steps;       // n: time steps since the copies were last exact
-  double windowTime;  // T: sum of |dt| over those steps
+  double windowTime;  // T: sum of |dt| over those steps (at least |clock|)
   double radiusMax;
   // Further deviation of the exact positions from their straight lines
   // that the verdict must survive (0 for a verdict about the present only).
@@ -68,10 +85,11 @@ struct ScreenBounds {
 // the error argument is proven for (every pair must then be computed).
 std::optional<PairMargins> pairMargins(const ScreenBounds& bounds);
 
-// The double copies rounded to float, for a pre-screen that does twice the
-// pairs per instruction.
+// The epoch copies, velocities and clock rounded to float, for a pre-screen
+// that does twice the pairs per instruction; it extrapolates in float.
 struct FloatCopies {
   const float *x, *y, *vx, *vy;
+  float clock;
 };
 
 // The thresholds of the float pre-screen: a pair passes when its float B is
@@ -85,13 +103,12 @@ struct FloatMargins {
 // leave the range where float arithmetic is proven to keep them.
 std::optional<FloatMargins> floatMargins(const ScreenBounds& bounds, const PairMargins& margins);
 
-// Appends first + j for every j whose pair with i the screen cannot rule
-// out: its exact pair time may be below noEvent. With float copies and
-// margins, the pairs are first screened in float and only those that pass
-// in double; the result is the same.
-void screenPairs(std::size_t n, const double* xd, const double* yd, const double* vxd,
-                 const double* vyd, ScreenedParticle i, const PairMargins& margins,
-                 std::int32_t first, std::vector<std::int32_t>& out,
+// Appends first + j for every j whose pair with i (its copies now) the
+// screen cannot rule out: its exact pair time may be below noEvent. With
+// float copies and margins, the pairs are first screened in float and only
+// those that pass in double; the result is the same.
+void screenPairs(std::size_t n, const Copies& copies, ScreenedParticle i,
+                 const PairMargins& margins, std::int32_t first, std::vector<std::int32_t>& out,
                  const FloatCopies* floats = nullptr, const FloatMargins* floatMargins = nullptr);
 
 // What a lower bound on a pair's exact time must give away, for the bounds
@@ -111,9 +128,9 @@ std::optional<TimeBoundSlack> timeBoundSlack(const ScreenBounds& bounds);
 double pairTimeLowerBound(const TimeBoundSlack& slack, const ScreenedParticle& i,
                           const ScreenedParticle& j);
 
-// How far a double copy of an event time, advanced step by step, can be from
-// the exact one: eventTimeMax bounds every |event time|, exact or copy, n and
-// T as above.
+// How far a double copy of an event time now (its value at the epoch less
+// the clock, in real arithmetic) can be from the exact one: eventTimeMax
+// bounds every |event time|, exact, copy or at the epoch, n and T as above.
 double eventTimeDrift(double eventTimeMax, double steps, double windowTime);
 
 }  // namespace gasrun::screen

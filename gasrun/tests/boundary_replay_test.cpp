@@ -10,6 +10,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace gasrun {
@@ -18,8 +19,6 @@ namespace {
 using Exact = BoundaryReplay::Exact;
 using Velocity = BoundaryReplay::Velocity;
 using Changed = BoundaryReplay::Changed;
-
-constexpr double kFarTime = 1e298;
 
 bool sameBits(long double a, long double b) {
   return std::memcmp(&a, &b, 10) == 0;
@@ -41,7 +40,6 @@ struct Model {
 
 void expectBoundary(const BoundaryReplay::Boundary& b, const Model& model, std::int64_t step) {
   ASSERT_EQ(b.step, step);
-  double positionMax = 0, eventTimeMax = 0;
   for (std::size_t j = 1; j < model.exact.size(); ++j) {
     const Exact& want = model.exact[j];
     EXPECT_TRUE(sameBits(b.exact[j].x, want.x) && sameBits(b.exact[j].y, want.y) &&
@@ -50,18 +48,15 @@ void expectBoundary(const BoundaryReplay::Boundary& b, const Model& model, std::
     EXPECT_EQ(b.xd[j - 1], static_cast<double>(want.x));
     EXPECT_EQ(b.yd[j - 1], static_cast<double>(want.y));
     EXPECT_EQ(b.td[j - 1], static_cast<double>(want.t));
-    positionMax = std::max({positionMax, std::fabs(b.xd[j - 1]), std::fabs(b.yd[j - 1])});
-    if (std::fabs(b.td[j - 1]) < kFarTime)
-      eventTimeMax = std::max(eventTimeMax, std::fabs(b.td[j - 1]));
   }
-  EXPECT_EQ(b.positionMax, positionMax);
-  EXPECT_EQ(b.eventTimeMax, eventTimeMax);
 }
 
 class BoundaryReplayModes : public ::testing::TestWithParam<bool> {};
 
 TEST_P(BoundaryReplayModes, JobsGiveTheStepByStepStates) {
-  const std::size_t n = 11;  // not a multiple of any block size
+  // Four chunks of particles, the last one short; with a worker, the
+  // caller's wait replays the chunks the worker has not claimed.
+  const std::size_t n = 203;
   Model model;
   model.exact.resize(n + 1);
   model.velocity.resize(n + 1);
@@ -70,9 +65,9 @@ TEST_P(BoundaryReplayModes, JobsGiveTheStepByStepStates) {
     model.exact[j] = {0.9L - 0.17L * k, 0.05L * k - 0.3L, 1e-3L / k};
     model.velocity[j] = {310.7L * std::sin(k), -411.3L * std::cos(k)};
   }
-  model.exact[4].t = 1e300L;  // no event: left out of the maximum
+  model.exact[4].t = 1e300L;  // no event
   BoundaryReplay replay(GetParam());
-  replay.reset(model.exact, model.velocity, kFarTime);
+  replay.reset(model.exact, model.velocity);
   expectBoundary(replay.result(replay.postedJobs()), model, 0);
 
   // Three windows of 7 steps, one of them negative; in each, particles
@@ -87,10 +82,13 @@ TEST_P(BoundaryReplayModes, JobsGiveTheStepByStepStates) {
       dts.push_back(dt);
       model.step(dt);
       ++step;
-      // Particle 2 + window changes its velocity and time at the window's
-      // third time step, particle 9 at its last.
-      for (const std::size_t j : {static_cast<std::size_t>(2 + window), std::size_t{9}}) {
-        if ((j == 9) != (s == 7) || (j != 9 && s != 3)) continue;
+      // Particles 2 + window and 70 + window change their velocity and
+      // time at the window's third time step, particles 9 and 150 at its
+      // last.
+      const auto w = static_cast<std::size_t>(window);
+      for (const std::size_t j : {2 + w, 9ul, 70 + w, 150ul}) {
+        const bool last = j == 9 || j == 150;
+        if (s != (last ? 7 : 3)) continue;
         model.velocity[j] = {-model.velocity[j].vy, model.velocity[j].vx * 1.5L};
         model.exact[j].t = 2e-4L * static_cast<long double>(window);
         changed.push_back({static_cast<std::int32_t>(j), step, model.exact[j], model.velocity[j]});
@@ -109,7 +107,7 @@ TEST_P(BoundaryReplayModes, JobsGiveTheStepByStepStates) {
   // A new gas (reset) starts again from the beginning, whatever was posted
   // before.
   model.exact[1].x = 0.5L;
-  replay.reset(model.exact, model.velocity, kFarTime);
+  replay.reset(model.exact, model.velocity);
   expectBoundary(replay.result(replay.postedJobs()), model, 0);
 }
 
@@ -118,27 +116,34 @@ INSTANTIATE_TEST_SUITE_P(OwnThreadAndCallers, BoundaryReplayModes, ::testing::Bo
                            return info.param ? "OwnThread" : "CallersThread";
                          });
 
-// A replay step that overflows raises the flag where the run checks it: on
-// the worker it is handed over with the result, on the caller's thread it
-// is the caller's own.
+// A replay step that overflows raises the flag where the run checks it:
+// replayed on the worker, it is handed over with the result; replayed on the
+// caller's thread (no worker, or a caller that waits and replays chunks
+// itself), it is the caller's own.
 TEST(BoundaryReplayFlags, OverflowReachesTheCaller) {
-  for (const bool threaded : {true, false}) {
+  enum class Mode { worker, callerWaits, noWorker };
+  for (const Mode mode : {Mode::worker, Mode::callerWaits, Mode::noWorker}) {
     std::vector<Exact> exact(3, Exact{0, 0, 1});
     std::vector<Velocity> velocity(3, Velocity{1, 1});
     velocity[2] = {1e4900L, 0};
-    BoundaryReplay replay(threaded);
-    replay.reset(exact, velocity, kFarTime);
+    BoundaryReplay replay(mode != Mode::noWorker);
+    replay.reset(exact, velocity);
     const std::vector<long double> dts{1e100L};
     const std::vector<Changed> none;
     std::feclearexcept(FE_ALL_EXCEPT);
     replay.post(1, dts.data(), 1, none);
-    replay.wait();
+    if (mode == Mode::worker) {
+      while (!replay.complete()) std::this_thread::yield();  // the worker alone
+    } else {
+      replay.wait();
+    }
     const BoundaryReplay::Boundary& b = replay.result(replay.postedJobs());
     EXPECT_TRUE(std::isinf(b.exact[2].x));
-    const int flags = threaded ? b.flags : std::fetestexcept(FE_ALL_EXCEPT);
-    EXPECT_TRUE(flags & FE_OVERFLOW) << (threaded ? "own thread" : "caller's thread");
-    if (threaded) {
-      EXPECT_FALSE(std::fetestexcept(FE_OVERFLOW));
+    const int caller = std::fetestexcept(FE_ALL_EXCEPT);
+    EXPECT_TRUE((b.flags | caller) & FE_OVERFLOW) << static_cast<int>(mode);
+    if (mode == Mode::worker) {
+      EXPECT_TRUE(b.flags & FE_OVERFLOW);
+      EXPECT_FALSE(caller & FE_OVERFLOW);
     }
     std::feclearexcept(FE_ALL_EXCEPT);
   }

@@ -48,45 +48,50 @@ struct Tally {
   int events = 0, passedMisses = 0, ruledOut = 0;
 };
 
-// Screens b[0..n) against a as the engine does (copies are the rounded exact
-// values) and compares with pairTimeOf on the exact values.
-void screenGroup(const Disk& a, const std::vector<Disk>& b, long double radius, Tally& tally) {
+// Screens b[0..n) against a as the engine does and compares with
+// pairTimeOf on the exact values. The copies are kept at an epoch `clock`
+// seconds back: the epoch values extrapolate to the rounded exact values.
+void screenGroup(const Disk& a, const std::vector<Disk>& b, long double radius, double clock,
+                 Tally& tally) {
   const std::size_t n = b.size();
-  std::vector<double> xd(n), yd(n), vxd(n), vyd(n);
+  std::vector<double> xe(n), ye(n), vxd(n), vyd(n);
   double X = std::max(std::fabs(static_cast<double>(a.x)), std::fabs(static_cast<double>(a.y)));
   double W = std::max(std::fabs(static_cast<double>(a.vx)), std::fabs(static_cast<double>(a.vy)));
   for (std::size_t k = 0; k < n; ++k) {
-    xd[k] = static_cast<double>(b[k].x);
-    yd[k] = static_cast<double>(b[k].y);
     vxd[k] = static_cast<double>(b[k].vx);
     vyd[k] = static_cast<double>(b[k].vy);
-    X = std::max({X, std::fabs(xd[k]), std::fabs(yd[k])});
+    xe[k] = static_cast<double>(b[k].x) - vxd[k] * clock;
+    ye[k] = static_cast<double>(b[k].y) - vyd[k] * clock;
+    X = std::max(
+        {X, std::fabs(static_cast<double>(b[k].x)), std::fabs(static_cast<double>(b[k].y))});
     W = std::max({W, std::fabs(vxd[k]), std::fabs(vyd[k])});
   }
   screen::ScreenBounds bounds{};
   bounds.position = bounds.span = X * (1 + 8 * screen::kU);
   bounds.speed = W * (1 + 4 * screen::kU);
+  bounds.windowTime = std::fabs(clock);
   bounds.radiusMax = static_cast<double>(radius);
   const auto margins = screen::pairMargins(bounds);
   ASSERT_TRUE(margins.has_value());
   const screen::ScreenedParticle own{static_cast<double>(a.x), static_cast<double>(a.y),
                                      static_cast<double>(a.vx), static_cast<double>(a.vy)};
+  const screen::Copies copies{xe.data(), ye.data(), vxd.data(), vyd.data(), clock};
   std::vector<std::int32_t> passed;
-  screen::screenPairs(n, xd.data(), yd.data(), vxd.data(), vyd.data(), own, *margins, 0, passed);
+  screen::screenPairs(n, copies, own, *margins, 0, passed);
   // The float pre-screen changes nothing: the same pairs pass.
   const auto floatMargins = screen::floatMargins(bounds, *margins);
   ASSERT_TRUE(floatMargins.has_value());
   std::vector<float> xf(n), yf(n), vxf(n), vyf(n);
   for (std::size_t k = 0; k < n; ++k) {
-    xf[k] = static_cast<float>(xd[k]);
-    yf[k] = static_cast<float>(yd[k]);
+    xf[k] = static_cast<float>(xe[k]);
+    yf[k] = static_cast<float>(ye[k]);
     vxf[k] = static_cast<float>(vxd[k]);
     vyf[k] = static_cast<float>(vyd[k]);
   }
-  const screen::FloatCopies floats{xf.data(), yf.data(), vxf.data(), vyf.data()};
+  const screen::FloatCopies floats{xf.data(), yf.data(), vxf.data(), vyf.data(),
+                                   static_cast<float>(clock)};
   std::vector<std::int32_t> passedFloat;
-  screen::screenPairs(n, xd.data(), yd.data(), vxd.data(), vyd.data(), own, *margins, 0,
-                      passedFloat, &floats, &*floatMargins);
+  screen::screenPairs(n, copies, own, *margins, 0, passedFloat, &floats, &*floatMargins);
   ASSERT_EQ(passedFloat, passed);
   for (std::size_t k = 0; k < n; ++k) {
     const long double t =
@@ -110,7 +115,10 @@ TEST(PairScreen, NeverRulesOutAGrazingPairThatCollides) {
   Tally tally;
   // Eleven partners per group: eight go through the vector lanes (four
   // twice in double, eight at once in float), three through the scalar tail.
+  // The copies' epoch is now, or up to 4e-5 s (some 0.03 of the container
+  // at these speeds) back or ahead.
   for (int group = 0; group < 4000; ++group) {
+    const double clock = group % 2 == 0 ? 0.0 : static_cast<double>(draw.next()) * 4e-5;
     const Disk a{draw.next() * 0.7L, draw.next() * 0.7L, draw.next() * 800, draw.next() * 800};
     std::vector<Disk> b;
     for (int k = 0; k < 11; ++k) {
@@ -122,7 +130,7 @@ TEST(PairScreen, NeverRulesOutAGrazingPairThatCollides) {
       const long double lambda = k % 3 == 0 ? 0.0L : draw.next() * S * 1e-9L;
       b.push_back(grazing(a, S, phi, speed, lambda, eps));
     }
-    screenGroup(a, b, r, tally);
+    screenGroup(a, b, r, clock, tally);
     if (HasFatalFailure()) return;
   }
   EXPECT_GT(tally.events, 5000);  // the sample holds many true grazing collisions
@@ -142,7 +150,7 @@ TEST(PairScreen, RulesOutPairsThatClearlyMiss) {
       const long double lambda = k % 2 == 0 ? -(draw.next() + 1.01L) * S : 0.0L;
       b.push_back(grazing(a, S, phi, 300, lambda, k % 2 == 0 ? -0.5L : eps));
     }
-    screenGroup(a, b, r, tally);
+    screenGroup(a, b, r, group % 2 == 0 ? 0.0 : 3e-5, tally);
     if (HasFatalFailure()) return;
   }
   EXPECT_EQ(tally.events, 0);
@@ -153,7 +161,8 @@ TEST(PairScreen, RulesOutPairsThatClearlyMiss) {
 // The float pre-screen against the double screen on pairs built at the
 // double screen's own threshold: C^2 a relative 1e-12 to 1e-3 below
 // s2 V + Md, for relative speeds from 1e-2 m/s (where Md decides) to the
-// largest, with the margins of the present and of the course lists.
+// largest, with the margins of the present and of the course lists, and
+// copies extrapolated from an epoch up to the window's time back or ahead.
 TEST(FloatPreScreen, PassesEveryPairTheDoubleScreenPasses) {
   const double r = static_cast<double>(diskRadius());
   Draws draw;
@@ -173,10 +182,11 @@ TEST(FloatPreScreen, PassesEveryPairTheDoubleScreenPasses) {
       ASSERT_TRUE(floatMargins.has_value());
       for (int group = 0; group < 400; ++group) {
         const std::size_t n = 11;
+        const double clock = bounds.windowTime * (group % 3 - 1);
         const screen::ScreenedParticle a{
             static_cast<double>(draw.next()) * 0.4, static_cast<double>(draw.next()) * 0.4,
             static_cast<double>(draw.next()) * W / 2, static_cast<double>(draw.next()) * W / 2};
-        std::vector<double> xd(n), yd(n), vxd(n), vyd(n);
+        std::vector<double> xe(n), ye(n), vxd(n), vyd(n);
         std::vector<float> xf(n), yf(n), vxf(n), vyf(n);
         for (std::size_t k = 0; k < n; ++k) {
           const double phi = static_cast<double>((draw.next() + 1) * pi);
@@ -193,21 +203,21 @@ TEST(FloatPreScreen, PassesEveryPairTheDoubleScreenPasses) {
           const double offset = std::min(C / speed, 0.15 * (1 + static_cast<double>(draw.next())));
           const double dx = -lambda * ex - side * offset * ey,
                        dy = -lambda * ey + side * offset * ex;
-          xd[k] = a.x + dx;
-          yd[k] = a.y + dy;
           vxd[k] = a.vx + speed * ex;
           vyd[k] = a.vy + speed * ey;
-          xf[k] = static_cast<float>(xd[k]);
-          yf[k] = static_cast<float>(yd[k]);
+          xe[k] = a.x + dx - vxd[k] * clock;
+          ye[k] = a.y + dy - vyd[k] * clock;
+          xf[k] = static_cast<float>(xe[k]);
+          yf[k] = static_cast<float>(ye[k]);
           vxf[k] = static_cast<float>(vxd[k]);
           vyf[k] = static_cast<float>(vyd[k]);
         }
         std::vector<std::int32_t> passed, passedFloat;
-        screen::screenPairs(n, xd.data(), yd.data(), vxd.data(), vyd.data(), a, *margins, 0,
-                            passed);
-        const screen::FloatCopies floats{xf.data(), yf.data(), vxf.data(), vyf.data()};
-        screen::screenPairs(n, xd.data(), yd.data(), vxd.data(), vyd.data(), a, *margins, 0,
-                            passedFloat, &floats, &*floatMargins);
+        const screen::Copies copies{xe.data(), ye.data(), vxd.data(), vyd.data(), clock};
+        screen::screenPairs(n, copies, a, *margins, 0, passed);
+        const screen::FloatCopies floats{xf.data(), yf.data(), vxf.data(), vyf.data(),
+                                         static_cast<float>(clock)};
+        screen::screenPairs(n, copies, a, *margins, 0, passedFloat, &floats, &*floatMargins);
         ASSERT_EQ(passedFloat, passed) << "W " << W << ", deviation " << deviation;
         passedDouble += static_cast<int>(passed.size());
       }
