@@ -138,8 +138,8 @@ class FastEngine : public GasEngine {
   Index nextNaming(Index after, Index a, Index b) const;
   void setVelocity(Index j, long double vx, long double vy);
   Index earliestParticle();
-  // Bound every |position component| and every |event time| below kFar,
-  // exact, copy now or at the epoch, at every step since windowStart_.
+  // Bounds on every |position component| and every |event time| below
+  // kFar, exact, copy now or at the epoch, at every step since windowStart_.
   double positionBound() const;
   double eventTimeBound() const;
 

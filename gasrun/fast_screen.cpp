@@ -368,9 +368,11 @@ double pairTimeLowerBound(const TimeBoundSlack& slack, const ScreenedParticle& i
   return std::min(std::max(closing, formula), kFar);
 }
 
-// Per step one rounding of the difference and of dt, relative u each.
+// The argument of the position copies (fast_engine.cpp) with W = 1: a few
+// roundings of values within E + T, the clock's error (n + 1) u T and the
+// exact subtractions' ue n E.
 double eventTimeDrift(double eventTimeMax, double steps, double windowTime) {
-  return 4 * kU * (eventTimeMax * (steps + 2) + windowTime);
+  return 4 * kU * (eventTimeMax * (steps + 2) + windowTime * (steps + 3));
 }
 
 }  // namespace gasrun::screen
