@@ -619,18 +619,19 @@ FastEngine::Index FastEngine::earliestParticle() {
 // copy, d + 4u (n + 2) X with d the drift's term in T; so X = (P + d)
 // (1 + 8u (n + 3)) bounds it: X (1 - 4u (n + 2)) >= P + d, with room for
 // the roundings of this evaluation.
-double FastEngine::positionBound() const {
+double FastEngine::windowBound(double epochMax, double rate, double previous) const {
   const double n = driftSteps();
-  const double P = (epochPositionMax_ + speedMax_ * boundaryTime_ * kWindowSumSlack) * (1 + 4 * kU);
-  const double current = (P + 4 * kU * speedMax_ * windowTime_ * (n + 3)) * (1 + 8 * kU * (n + 3));
-  return std::max(previousPositionBound_, current);
+  const double P = (epochMax + rate * boundaryTime_ * kWindowSumSlack) * (1 + 4 * kU);
+  const double current = (P + 4 * kU * rate * windowTime_ * (n + 3)) * (1 + 8 * kU * (n + 3));
+  return std::max(previous, current);
+}
+
+double FastEngine::positionBound() const {
+  return windowBound(epochPositionMax_, speedMax_, previousPositionBound_);
 }
 
 double FastEngine::eventTimeBound() const {
-  const double n = driftSteps();
-  const double P = (epochEventTimeMax_ + boundaryTime_ * kWindowSumSlack) * (1 + 4 * kU);
-  const double current = (P + 4 * kU * windowTime_ * (n + 3)) * (1 + 8 * kU * (n + 3));
-  return std::max(previousEventTimeBound_, current);
+  return windowBound(epochEventTimeMax_, 1, previousEventTimeBound_);
 }
 
 tEventEntry FastEngine::eventStep() {

@@ -142,6 +142,10 @@ class FastEngine : public GasEngine {
   // kFar, exact, copy now or at the epoch, at every step since windowStart_.
   double positionBound() const;
   double eventTimeBound() const;
+  // Either, from the current epoch's largest |value|, the rate at which
+  // values move (the largest speed; 1 for event times) and the previous
+  // epoch's bound.
+  double windowBound(double epochMax, double rate, double previous) const;
 
   // The exact state of particle i now, without bringing it up to date.
   tParticle replayed(Index i) const;
