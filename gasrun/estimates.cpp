@@ -1,6 +1,9 @@
 #include "gasrun/estimates.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace gasrun {
 
@@ -49,6 +52,19 @@ long double kernelDensity(const extendedvektor& intervals, std::int32_t K, long 
 // since |x|, |mu| stay below a few hundred d whenever d is near the limit,
 // its relative error is below 1e-12, far inside the 1 per cent margin. Every
 // term the screen lets through is computed exactly as normalDensity does.
+//
+// Once the sum s is positive, a smaller term leaves it unchanged as well:
+// with s in [2^e, 2^(e+1)), a term below 2^(e-64), half the spacing of the
+// extended reals there, rounds away (s + t = s), and the sum only grows, so
+// the bound holds for the rest of the sum. A term is at most
+// c exp(-d^2 / (2 h^2)) times a few roundings, with c below 2^g; it is
+// below 2^(e-64) once d^2 >= 2 h^2 ((g - e + 64) ln 2 + 1), the 1 covering
+// the roundings and exp's error many times over. The screen compares with
+// that times 1.01, the margin of the double d as above: the limit is at
+// least about 2 h^2 (44 - ln K) since s is at most K c, so d is at least
+// some 7 h there, while |x| and the intervals stay below 1e12 h, which
+// bounds the double d's error by 5e-4 h. Near the middle of the
+// distribution this keeps a term out beyond some 8 h instead of 150 h.
 namespace {
 constexpr double kZeroExponent = 11600.0;
 constexpr std::int32_t kBlock = 64;
@@ -58,6 +74,7 @@ KernelDensity::KernelDensity(const extendedvektor& intervals, std::int32_t K)
     : intervals_(intervals), K_(K), h_(bandwidthOf(intervals, K)) {
   c_ = 1.0L / (h_ * std::sqrt(twoPi));
   a_ = -1.0L / (h_ * h_ * 2.0L);
+  kernelExponent_ = std::ilogb(c_) + 1;
   const long double limit = 2.0L * kZeroExponent * h_ * h_ * 1.01L;
   // The screen needs every quantity well inside the double range.
   bool representable = std::isfinite(limit) && limit > 1e-280L && limit < 1e280L;
@@ -86,6 +103,12 @@ __attribute__((target_clones("avx2", "default"))) void screenBlock(const double*
 }
 }  // namespace
 
+double KernelDensity::negligibleLimit(int sumExponent) const {
+  constexpr double kLn2 = 0.69314718055994530942;
+  const double exponent = static_cast<double>(kernelExponent_ - sumExponent + 64) * kLn2 + 1.0;
+  return 2.0 * static_cast<double>(h_ * h_) * exponent * 1.01;
+}
+
 long double KernelDensity::operator()(long double x) const {
   const auto term = [this, x](std::int32_t i) {
     const long double d = x - intervals_[static_cast<std::size_t>(i)];
@@ -96,12 +119,25 @@ long double KernelDensity::operator()(long double x) const {
     for (std::int32_t i = 1; i <= K_; ++i) s = term(i) + s;
   } else {
     const double xd = static_cast<double>(x);
-    unsigned char flags[kBlock];
+    alignas(8) unsigned char flags[kBlock];
+    double limit = screenLimit_;
+    // The limit is for sums below nextBinade (from the first positive sum).
+    long double nextBinade = 0.0L;
     for (std::int32_t base = 1; base <= K_; base += kBlock) {
+      if (s >= nextBinade && s > 0.0L) {
+        const int e = std::ilogb(s);
+        nextBinade = std::ldexp(1.0L, e + 1);
+        limit = std::min(screenLimit_, negligibleLimit(e));
+      }
       const int n = static_cast<int>(std::min<std::int32_t>(kBlock, K_ - base + 1));
-      screenBlock(coarse_.data() + base, n, xd, screenLimit_, flags);
-      for (int j = 0; j < n; ++j)
-        if (flags[j]) s = term(base + j) + s;
+      screenBlock(coarse_.data() + base, n, xd, limit, flags);
+      std::memset(flags + n, 0, static_cast<std::size_t>(kBlock - n));
+      // Most flags are 0: eight at a time, then the set ones in order.
+      for (int j = 0; j < n; j += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, flags + j, sizeof eight);
+        for (; eight != 0; eight &= eight - 1) s = term(base + j + std::countr_zero(eight) / 8) + s;
+      }
     }
   }
   return (1.0L / static_cast<long double>(K_)) * s;

@@ -29,7 +29,9 @@ long double kernelDensity(const extendedvektor& intervals, std::int32_t K, long 
 
 // The kernel density estimate of one series, evaluated at many points with
 // results identical to kernelDensity: the rate and bandwidth are computed
-// once, and terms whose exponential is exactly 0 are not computed.
+// once, and terms that cannot change the sum (their exponential exactly 0,
+// or the term below half the spacing of the extended reals at the sum so
+// far) are not computed.
 class KernelDensity {
  public:
   KernelDensity(const extendedvektor& intervals, std::int32_t K);
@@ -45,7 +47,11 @@ class KernelDensity {
   long double a_;               // -1 / (h^2 2)
   std::vector<double> coarse_;  // the intervals rounded to double, for the screen
   double screenLimit_ = 0;      // squared distance beyond which a term is 0
+  int kernelExponent_ = 0;      // c < 2^kernelExponent_
   bool screened_ = false;
+  // The squared distance beyond which a term cannot change a sum in
+  // [2^sumExponent, 2^(sumExponent+1)).
+  double negligibleLimit(int sumExponent) const;
 };
 
 }  // namespace gasrun

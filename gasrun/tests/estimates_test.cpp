@@ -85,5 +85,22 @@ TEST(KernelDensityEstimate, EqualsTheLiteralEstimateBitForBit) {
   }
 }
 
+// A long series: the sum grows large, and terms far smaller than the
+// spacing at the sum are left out; the values stay the literal ones.
+TEST(KernelDensityEstimate, LeavesOutOnlyTermsThatCannotChangeTheSum) {
+  std::mt19937_64 random(11);
+  std::exponential_distribution<double> exponential(1.0);
+  constexpr std::int32_t K = 100000;
+  extendedvektor series(static_cast<std::size_t>(K) + 1, 0.0L);
+  for (std::int32_t i = 1; i <= K; ++i)
+    series[static_cast<std::size_t>(i)] = exponential(random) * (1.0L + 0x1p-60L * (i % 977));
+  const long double m = maxInterval(series, K);
+  const KernelDensity kernel(series, K);
+  for (int i = 0; i <= 400; i += 20) {
+    const long double x = m * static_cast<long double>(i) / 400.0L;
+    ASSERT_EQ(kernel(x), kernelDensity(series, K, x)) << "point " << i;
+  }
+}
+
 }  // namespace
 }  // namespace gasrun
