@@ -88,6 +88,18 @@ class BoundaryReplay {
     return chunkDone_[(j - 1) / kChunk].load(std::memory_order_acquire) >= job;
   }
   std::int64_t postedJobs() const { return posted_; }
+  // Starts loading what reading particle j's state from the last two jobs
+  // touches (its chunk's counter and both results), ahead of the reads: the
+  // other thread wrote them, so each read would otherwise wait for a
+  // transfer between the cores. Changes nothing.
+  void prefetch(std::size_t j) const {
+    __builtin_prefetch(&chunkDone_[(j - 1) / kChunk]);
+    for (const Boundary& b : out_) {
+      const char* p = reinterpret_cast<const char*>(&b.exact[j]);
+      __builtin_prefetch(p);
+      __builtin_prefetch(p + sizeof(Exact) - 1);
+    }
+  }
 
  private:
   void work(std::int64_t seen);

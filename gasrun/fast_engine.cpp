@@ -74,6 +74,8 @@ constexpr std::size_t kLongestCourse = 64;
 // Candidate lists of a prediction up to this length are ordered by picking
 // the smallest bound as often as needed; longer ones are sorted.
 constexpr std::size_t kPickedCandidates = 16;
+// Candidates of a prediction whose states are loaded ahead.
+constexpr std::size_t kPrefetched = 16;
 
 }  // namespace
 
@@ -429,7 +431,7 @@ screen::ScreenBounds FastEngine::presentBounds() const {
   return bounds;
 }
 
-bool FastEngine::screenPairsWith(Index i, bool forCourseList) {
+bool FastEngine::screenPairsWith(Index i, bool forCourseList, Index second) {
   screen::ScreenBounds bounds = presentBounds();
   if (forCourseList) {
     bounds.span = std::max(bounds.position, kCapPosition);
@@ -438,14 +440,22 @@ bool FastEngine::screenPairsWith(Index i, bool forCourseList) {
   const std::optional<screen::PairMargins> margins = screen::pairMargins(bounds);
   if (!margins) return false;
   candidates_.clear();
+  secondCandidates_.clear();
   const std::optional<screen::FloatMargins> floatMargins = screen::floatMargins(bounds, *margins);
   const screen::Copies copies{xe_.particlesData(), ye_.particlesData(), vxd_.particlesData(),
                               vyd_.particlesData(), clock_};
   const screen::FloatCopies floats{xef_.particlesData(), yef_.particlesData(), vxf_.particlesData(),
                                    vyf_.particlesData(), static_cast<float>(clock_)};
-  screen::screenPairs(static_cast<std::size_t>(particleCount), copies, copyNow(i), *margins, 1,
-                      candidates_, floatMargins ? &floats : nullptr,
-                      floatMargins ? &*floatMargins : nullptr);
+  const auto n = static_cast<std::size_t>(particleCount);
+  if (second == 0) {
+    screen::screenPairs(n, copies, copyNow(i), *margins, 1, candidates_,
+                        floatMargins ? &floats : nullptr, floatMargins ? &*floatMargins : nullptr);
+  } else {
+    screen::screenPairsTwo(n, copies, copyNow(i), copyNow(second), *margins, 1, candidates_,
+                           secondCandidates_, floatMargins ? &floats : nullptr,
+                           floatMargins ? &*floatMargins : nullptr);
+    screenedPairs_ += particleCount - static_cast<std::int64_t>(secondCandidates_.size());
+  }
   screenedPairs_ += particleCount - static_cast<std::int64_t>(candidates_.size());
   return true;
 }
@@ -466,6 +476,23 @@ void FastEngine::rebuildCourse(Index j) {
     courseListsOn_ = false;
     return;
   }
+  updateCourses(j, candidates_);
+}
+
+// Screening both in one pass gives each the candidates it would get alone:
+// updating a's lists changes none of the copies b's screen reads.
+void FastEngine::rebuildCourses(Index a, Index b) {
+  bringUpToDate(a);
+  bringUpToDate(b);
+  if (!screenPairsWith(a, true, b)) {
+    courseListsOn_ = false;
+    return;
+  }
+  updateCourses(a, candidates_);
+  updateCourses(b, secondCandidates_);
+}
+
+void FastEngine::updateCourses(Index j, const std::vector<Index>& candidates) {
   std::vector<Index>& own = courses_[j];
   own.clear();
   courseStep_[j] = step_;
@@ -473,8 +500,8 @@ void FastEngine::rebuildCourse(Index j) {
     courses_[i].clear();
     courseStep_[i] = kStale;
   };
-  if (candidates_.size() > kLongestCourse) giveUp(j);
-  for (const Index i : candidates_) {
+  if (candidates.size() > kLongestCourse) giveUp(j);
+  for (const Index i : candidates) {
     if (i == j) continue;
     if (courseStep_[j] != kStale) own.push_back(i);
     if (courseStep_[i] == kStale) continue;
@@ -526,6 +553,9 @@ void FastEngine::predictEvent(Index i) {
   // one pick at a time, as far as it is used.
   const bool pick = slack && ordered_.size() <= kPickedCandidates;
   if (!pick) std::sort(ordered_.begin(), ordered_.end());
+  // Usually the first few are computed.
+  for (std::size_t k = 0; k < std::min<std::size_t>(ordered_.size(), kPrefetched); ++k)
+    prefetchState(ordered_[k].second);
   for (auto next = ordered_.begin(); next != ordered_.end(); ++next) {
     if (pick) std::iter_swap(next, std::min_element(next, ordered_.end()));
     const auto [bound, j] = *next;
@@ -599,6 +629,11 @@ FastEngine::Index FastEngine::earliestParticle() {
   }
   long double best = noEvent;
   Index e = 0;
+  // The winner's partner is brought up to date next, for the collision.
+  for (const Index j : candidates_) {
+    prefetchState(j);
+    if (partner_[j] != 0) prefetchState(partner_[j]);
+  }
   // The lowest index wins among equal times (the candidates ascend; the
   // rule keeps it so whatever their order).
   for (const Index j : candidates_) {
@@ -662,16 +697,16 @@ void FastEngine::reflectAtWall(Index i) {
 }
 
 void FastEngine::collidePair(Index a, Index b) {
+  // The particles naming a or b are predicted below, each brought up to date.
+  for (const Index k : {a, b})
+    for (const Index j : namedBy_[k]) prefetchState(j);
   bringUpToDate(a);
   bringUpToDate(b);
   const PairVelocities v = collisionResponse(x_[a], y_[a], vx_[a], vy_[a], mass_[a], x_[b], y_[b],
                                              vx_[b], vy_[b], mass_[b]);
   setVelocity(a, v.a.vx, v.a.vy);
   setVelocity(b, v.b.vx, v.b.vy);
-  if (courseListsOn_) {
-    rebuildCourse(a);
-    rebuildCourse(b);
-  }
+  if (courseListsOn_) rebuildCourses(a, b);
   // As above; a prediction in this loop can also make a later particle name
   // a or b, and that particle is then predicted in its turn.
   for (Index j = nextNaming(0, a, b); j != 0; j = nextNaming(j, a, b)) predictEvent(j);

@@ -109,6 +109,11 @@ class FastEngine : public GasEngine {
   };
 
   void bringUpToDate(Index j);
+  // Starts loading j's state at the boundaries when j will need it from
+  // there (see BoundaryReplay::prefetch).
+  void prefetchState(Index j) const {
+    if (syncStep_[j] < boundaryStep_) replay_->prefetch(static_cast<std::size_t>(j));
+  }
   // The exact state of j now: replayed from its own state or from the
   // latest boundary that has j's, whichever is later.
   BoundaryReplay::Exact stateNow(Index j) const;
@@ -153,7 +158,9 @@ class FastEngine : public GasEngine {
   // Fills candidates_ with every j whose pair time with i the screen cannot
   // rule out; false when the screen cannot be used (magnitudes outside its
   // proven range), and every pair must be computed.
-  bool screenPairsWith(Index i, bool forCourseList);
+  // With a second particle, its candidates go to secondCandidates_ (both
+  // screened in one pass).
+  bool screenPairsWith(Index i, bool forCourseList, Index second = 0);
   // The bounds of the screen for a verdict about the present.
   screen::ScreenBounds presentBounds() const;
 
@@ -161,6 +168,10 @@ class FastEngine : public GasEngine {
   // not rule out when its velocity, or theirs, last changed.
   bool courseListsUsable(Index i) const;
   void rebuildCourse(Index j);
+  // rebuildCourse(a), then rebuildCourse(b).
+  void rebuildCourses(Index a, Index b);
+  // j's list from its screen's candidates, and j in theirs.
+  void updateCourses(Index j, const std::vector<Index>& candidates);
   void rebuildAllCourses();
 
   // Exact state, current as of syncStep_[j].
@@ -225,7 +236,7 @@ class FastEngine : public GasEngine {
   // simulated by the reference engine itself.
   std::unique_ptr<ReferenceEngine> fallback_;
 
-  std::vector<Index> candidates_;
+  std::vector<Index> candidates_, secondCandidates_;
   std::vector<std::pair<double, Index>> ordered_;  // candidates with their time bounds
   std::int64_t exactPairs_ = 0;
   std::int64_t screenedPairs_ = 0;

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -192,17 +193,55 @@ bool passesDouble(const ScreenedParticle& i, const Copies& copies, std::size_t j
   return B < margins.b && margins.sumSquared * V - C * C > -margins.disc;
 }
 
+// One particle's copies in float, in every lane.
+struct FloatParticle16 {
+  __m512 x, y, vx, vy;
+};
+
+__attribute__((target("avx512f"))) inline FloatParticle16 floatParticle16(
+    const ScreenedParticle& p) {
+  return {_mm512_set1_ps(static_cast<float>(p.x)), _mm512_set1_ps(static_cast<float>(p.y)),
+          _mm512_set1_ps(static_cast<float>(p.vx)), _mm512_set1_ps(static_cast<float>(p.vy))};
+}
+
+// The lanes of a block of copies (extrapolated) that pass the float test
+// against p: the operations and comparisons of the generic float lanes.
+__attribute__((target("avx512f"))) inline unsigned floatHits16(const FloatParticle16& p, __m512 xj,
+                                                               __m512 yj, __m512 vxj, __m512 vyj,
+                                                               __m512 mb, __m512 slope,
+                                                               __m512 offset) {
+  const __m512 dx = _mm512_sub_ps(p.x, xj), dy = _mm512_sub_ps(p.y, yj);
+  const __m512 dvx = _mm512_sub_ps(p.vx, vxj), dvy = _mm512_sub_ps(p.vy, vyj);
+  const __m512 B = _mm512_add_ps(_mm512_mul_ps(dx, dvx), _mm512_mul_ps(dy, dvy));
+  const __m512 C = _mm512_sub_ps(_mm512_mul_ps(dx, dvy), _mm512_mul_ps(dy, dvx));
+  const __m512 V = _mm512_add_ps(_mm512_mul_ps(dvx, dvx), _mm512_mul_ps(dvy, dvy));
+  return _mm512_cmp_ps_mask(B, mb, _CMP_LT_OQ) &
+         _mm512_cmp_ps_mask(_mm512_mul_ps(C, C), _mm512_add_ps(_mm512_mul_ps(slope, V), offset),
+                            _CMP_LE_OQ);
+}
+
+void keepPassing(const ScreenedParticle& p, const Copies& copies, const PairMargins& margins,
+                 unsigned hit, std::size_t j, std::int32_t first, std::vector<std::int32_t>& out) {
+  for (; hit != 0; hit &= hit - 1) {
+    const std::size_t k = j + static_cast<std::size_t>(std::countr_zero(hit));
+    if (passesDouble(p, copies, k, margins)) out.push_back(first + static_cast<std::int32_t>(k));
+  }
+}
+
 // The float pre-screen with AVX-512: sixteen pairs per instruction, the
-// lanes that pass gathered in a mask register. The same operations and
-// comparisons as the lanes of screenPairs; returns where it stopped.
+// lanes that pass gathered in a mask register, for one particle or for two
+// against the same copies (each block loaded and extrapolated once for
+// both). The same operations and comparisons as the lanes of screenPairs;
+// returns where it stopped.
+template <std::size_t kParticles>
 __attribute__((target("avx512f"))) std::size_t screenFloat16(
-    std::size_t n, const Copies& copies, const ScreenedParticle& i, const PairMargins& margins,
-    std::int32_t first, std::vector<std::int32_t>& out, const FloatCopies& floats,
+    std::size_t n, const Copies& copies, const std::array<ScreenedParticle, kParticles>& particles,
+    const PairMargins& margins, std::int32_t first,
+    const std::array<std::vector<std::int32_t>*, kParticles>& out, const FloatCopies& floats,
     const FloatMargins& floatMargins) {
-  const __m512 xi = _mm512_set1_ps(static_cast<float>(i.x)),
-               yi = _mm512_set1_ps(static_cast<float>(i.y)),
-               vxi = _mm512_set1_ps(static_cast<float>(i.vx)),
-               vyi = _mm512_set1_ps(static_cast<float>(i.vy)), clock = _mm512_set1_ps(floats.clock);
+  FloatParticle16 own[kParticles];
+  for (std::size_t k = 0; k < kParticles; ++k) own[k] = floatParticle16(particles[k]);
+  const __m512 clock = _mm512_set1_ps(floats.clock);
   const __m512 mb = _mm512_set1_ps(floatMargins.b), slope = _mm512_set1_ps(floatMargins.slope),
                offset = _mm512_set1_ps(floatMargins.offset);
   std::size_t j = 0;
@@ -210,17 +249,9 @@ __attribute__((target("avx512f"))) std::size_t screenFloat16(
     const __m512 vxj = _mm512_loadu_ps(floats.vx + j), vyj = _mm512_loadu_ps(floats.vy + j);
     const __m512 xj = _mm512_add_ps(_mm512_loadu_ps(floats.x + j), _mm512_mul_ps(vxj, clock));
     const __m512 yj = _mm512_add_ps(_mm512_loadu_ps(floats.y + j), _mm512_mul_ps(vyj, clock));
-    const __m512 dx = _mm512_sub_ps(xi, xj), dy = _mm512_sub_ps(yi, yj);
-    const __m512 dvx = _mm512_sub_ps(vxi, vxj), dvy = _mm512_sub_ps(vyi, vyj);
-    const __m512 B = _mm512_add_ps(_mm512_mul_ps(dx, dvx), _mm512_mul_ps(dy, dvy));
-    const __m512 C = _mm512_sub_ps(_mm512_mul_ps(dx, dvy), _mm512_mul_ps(dy, dvx));
-    const __m512 V = _mm512_add_ps(_mm512_mul_ps(dvx, dvx), _mm512_mul_ps(dvy, dvy));
-    unsigned hit = _mm512_cmp_ps_mask(B, mb, _CMP_LT_OQ) &
-                   _mm512_cmp_ps_mask(_mm512_mul_ps(C, C),
-                                      _mm512_add_ps(_mm512_mul_ps(slope, V), offset), _CMP_LE_OQ);
-    for (; hit != 0; hit &= hit - 1) {
-      const std::size_t k = j + static_cast<std::size_t>(std::countr_zero(hit));
-      if (passesDouble(i, copies, k, margins)) out.push_back(first + static_cast<std::int32_t>(k));
+    for (std::size_t k = 0; k < kParticles; ++k) {
+      const unsigned hit = floatHits16(own[k], xj, yj, vxj, vyj, mb, slope, offset);
+      if (hit != 0) keepPassing(particles[k], copies, margins, hit, j, first, *out[k]);
     }
   }
   return j;
@@ -233,13 +264,14 @@ bool hasAvx512() {
 
 }  // namespace
 
-__attribute__((target_clones("avx2", "default"))) void screenPairs(
-    std::size_t n, const Copies& copies, ScreenedParticle i, const PairMargins& margins,
-    std::int32_t first, std::vector<std::int32_t>& out, const FloatCopies* floats,
-    const FloatMargins* floatMargins) {
-  std::size_t j = 0;
+namespace {
+
+// The screen from copy j on (the copies before it screened already).
+__attribute__((target_clones("avx2", "default"))) void screenPairsFrom(
+    std::size_t j, std::size_t n, const Copies& copies, ScreenedParticle i,
+    const PairMargins& margins, std::int32_t first, std::vector<std::int32_t>& out,
+    const FloatCopies* floats, const FloatMargins* floatMargins) {
   if (floats != nullptr && floatMargins != nullptr) {
-    if (hasAvx512()) j = screenFloat16(n, copies, i, margins, first, out, *floats, *floatMargins);
     const FloatLanes xi = FloatLanes{} + static_cast<float>(i.x),
                      yi = FloatLanes{} + static_cast<float>(i.y),
                      vxi = FloatLanes{} + static_cast<float>(i.vx),
@@ -284,6 +316,28 @@ __attribute__((target_clones("avx2", "default"))) void screenPairs(
   }
   for (; j < n; ++j)
     if (passesDouble(i, copies, j, margins)) out.push_back(first + static_cast<std::int32_t>(j));
+}
+
+}  // namespace
+
+void screenPairs(std::size_t n, const Copies& copies, ScreenedParticle i,
+                 const PairMargins& margins, std::int32_t first, std::vector<std::int32_t>& out,
+                 const FloatCopies* floats, const FloatMargins* floatMargins) {
+  std::size_t j = 0;
+  if (floats != nullptr && floatMargins != nullptr && hasAvx512())
+    j = screenFloat16<1>(n, copies, {i}, margins, first, {&out}, *floats, *floatMargins);
+  screenPairsFrom(j, n, copies, i, margins, first, out, floats, floatMargins);
+}
+
+void screenPairsTwo(std::size_t n, const Copies& copies, ScreenedParticle a, ScreenedParticle b,
+                    const PairMargins& margins, std::int32_t first, std::vector<std::int32_t>& outA,
+                    std::vector<std::int32_t>& outB, const FloatCopies* floats,
+                    const FloatMargins* floatMargins) {
+  std::size_t j = 0;
+  if (floats != nullptr && floatMargins != nullptr && hasAvx512())
+    j = screenFloat16<2>(n, copies, {a, b}, margins, first, {&outA, &outB}, *floats, *floatMargins);
+  screenPairsFrom(j, n, copies, a, margins, first, outA, floats, floatMargins);
+  screenPairsFrom(j, n, copies, b, margins, first, outB, floats, floatMargins);
 }
 
 // The lower bound of a pair time.

@@ -111,6 +111,13 @@ void screenPairs(std::size_t n, const Copies& copies, ScreenedParticle i,
                  const PairMargins& margins, std::int32_t first, std::vector<std::int32_t>& out,
                  const FloatCopies* floats = nullptr, const FloatMargins* floatMargins = nullptr);
 
+// screenPairs for two particles at once (out for a, then for b), in one pass
+// over the copies where that is faster; the results are screenPairs'.
+void screenPairsTwo(std::size_t n, const Copies& copies, ScreenedParticle a, ScreenedParticle b,
+                    const PairMargins& margins, std::int32_t first, std::vector<std::int32_t>& outA,
+                    std::vector<std::int32_t>& outB, const FloatCopies* floats = nullptr,
+                    const FloatMargins* floatMargins = nullptr);
+
 // What a lower bound on a pair's exact time must give away, for the bounds
 // of the present (deviation 0).
 struct TimeBoundSlack {

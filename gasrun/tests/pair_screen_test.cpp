@@ -166,7 +166,7 @@ TEST(PairScreen, RulesOutPairsThatClearlyMiss) {
 TEST(FloatPreScreen, PassesEveryPairTheDoubleScreenPasses) {
   const double r = static_cast<double>(diskRadius());
   Draws draw;
-  int passedDouble = 0;
+  int passedDouble = 0, passedSecond = 0;
   for (const double W : {1e2, 3e3, 1e5}) {
     for (const double deviation : {0.0, 1e-9}) {
       screen::ScreenBounds bounds{};
@@ -181,7 +181,8 @@ TEST(FloatPreScreen, PassesEveryPairTheDoubleScreenPasses) {
       const auto floatMargins = screen::floatMargins(bounds, *margins);
       ASSERT_TRUE(floatMargins.has_value());
       for (int group = 0; group < 400; ++group) {
-        const std::size_t n = 11;
+        // Two blocks of sixteen (the widest vector lanes) and a tail.
+        const std::size_t n = 37;
         const double clock = bounds.windowTime * (group % 3 - 1);
         const screen::ScreenedParticle a{
             static_cast<double>(draw.next()) * 0.4, static_cast<double>(draw.next()) * 0.4,
@@ -220,10 +221,24 @@ TEST(FloatPreScreen, PassesEveryPairTheDoubleScreenPasses) {
         screen::screenPairs(n, copies, a, *margins, 0, passedFloat, &floats, &*floatMargins);
         ASSERT_EQ(passedFloat, passed) << "W " << W << ", deviation " << deviation;
         passedDouble += static_cast<int>(passed.size());
+        // Two particles screened in one pass get what each gets alone: a and
+        // the first partner (close to the threshold with some of the others).
+        const screen::ScreenedParticle b{screen::copyAt(xe[0], vxd[0], clock),
+                                         screen::copyAt(ye[0], vyd[0], clock), vxd[0], vyd[0]};
+        std::vector<std::int32_t> alone, passedA, passedB;
+        screen::screenPairs(n, copies, b, *margins, 0, alone, &floats, &*floatMargins);
+        screen::screenPairsTwo(n, copies, a, b, *margins, 0, passedA, passedB, &floats,
+                               &*floatMargins);
+        ASSERT_EQ(passedA, passed);
+        ASSERT_EQ(passedB, alone);
+        passedSecond += static_cast<int>(alone.size());
       }
     }
   }
-  EXPECT_GT(passedDouble, 20000);  // most pairs sit just inside the double threshold
+  EXPECT_GT(passedDouble, 80000);  // most pairs sit just inside the double threshold
+  // The second particle passes some pairs and not others.
+  EXPECT_GT(passedSecond, 10000);
+  EXPECT_LT(passedSecond, 60000);
 }
 
 // The lower bound on a pair's time that lets a prediction skip exact
