@@ -68,7 +68,8 @@ void button1Click(GasrunState& state, platform::Canvas& canvas,
 
     // The drawing: refresh, density chart, test panel, event table.
     canvas.clear();
-    drawDensityChart(canvas, state.intervals, K, lambda, m, dx, separator);
+    drawDensityChart(canvas, state.intervals, K, lambda, m, dx, separator,
+                     engine != EngineKind::fastOneThread);
     result.tests = runTestPanel(canvas, state.classification, state.intervals, K, separator,
                                 observer, drawChartAndTableHeadings);
     drawEventTable(canvas, K, state.eventCount, separator);

@@ -1,7 +1,9 @@
 #include "gasrun/density_chart.h"
 
+#include <cfenv>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "gasrun/estimates.h"
 #include "platform/floating_point.h"
@@ -72,7 +74,7 @@ std::int32_t decadeExponent(long double x) {
 
 void drawDensityChart(platform::Canvas& canvas, const extendedvektor& intervals, std::int32_t K,
                       long double lambda, long double m, long double dx,
-                      const std::string& separator) {
+                      const std::string& separator, bool twoCores) {
   using platform::kBlack;
   using platform::kRed;
 
@@ -94,25 +96,45 @@ void drawDensityChart(platform::Canvas& canvas, const extendedvektor& intervals,
   canvas.moveTo(245, 260);
   canvas.lineTo(645, 260);
 
-  // The kernel density estimate, in red, at the same times.
+  // The kernel density estimate, in red, at the same times: x advanced by dx
+  // point by point, each addition's exceptions kept for its point; the
+  // estimates computed all at once (on two cores), each point then checked
+  // with the exceptions of its own computations before it is drawn, as if
+  // computed there.
+  std::vector<long double> xs(401, 0.0L);
+  std::vector<int> stepRaised(401, 0);
+  {
+    std::fexcept_t before;
+    std::fegetexceptflag(&before, FE_ALL_EXCEPT);
+    x = 0.0L;
+    for (std::size_t i = 1; i < xs.size(); ++i) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      x = x + dx;
+      stepRaised[i] = std::fetestexcept(FE_ALL_EXCEPT);
+      xs[i] = x;
+    }
+    std::fesetexceptflag(&before, FE_ALL_EXCEPT);
+  }
   std::optional<KernelDensity> kernel;
+  std::vector<PointEstimate> estimates;
   long double scale = 0.0L;
   int y0 = 0;
   {
     platform::FloatingPointScope watch;
     kernel.emplace(intervals, K);
     scale = 200.0L / lambda;
-    y0 = 260 - truncToPixel((*kernel)(0.0L) * scale);
+    estimates = estimateAt(*kernel, xs, twoCores);
+    std::feraiseexcept(estimates[0].raised);
+    y0 = 260 - truncToPixel(estimates[0].value * scale);
   }
-  const KernelDensity& kernelDensity = *kernel;
-  x = 0.0L;
   canvas.moveTo(245, y0);
   for (int i = 1; i <= 400; ++i) {
+    const auto k = static_cast<std::size_t>(i);
     int y = 0;
     {
       platform::FloatingPointScope watch;
-      x = x + dx;
-      y = 260 - truncToPixel(kernelDensity(x) * scale);
+      std::feraiseexcept(stepRaised[k] | estimates[k].raised);
+      y = 260 - truncToPixel(estimates[k].value * scale);
     }
     canvas.setPenColor(kRed);
     canvas.lineTo(245 + i, y);

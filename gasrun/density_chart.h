@@ -34,10 +34,12 @@ std::int32_t decadeExponent(long double x);
 // Draws the chart for the series intervals[1..K] with rate lambda, largest
 // interval m and dx = m / 400 (lambda > 0, m > 0; otherwise UserError
 // nonPositiveScaleMessage). Ends with UserError on a
-// floating-point failure.
+// floating-point failure. With twoCores the kernel estimates are computed
+// on two threads where the machine has a second core; the drawing is the
+// same.
 void drawDensityChart(platform::Canvas& canvas, const extendedvektor& intervals, std::int32_t K,
                       long double lambda, long double m, long double dx,
-                      const std::string& separator);
+                      const std::string& separator, bool twoCores = true);
 
 // Draws the table of K collisions and N - K reflections among N events.
 void drawEventTable(platform::Canvas& canvas, std::int32_t K, std::int32_t N,

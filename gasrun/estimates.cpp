@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace gasrun {
 
@@ -141,6 +143,36 @@ long double KernelDensity::operator()(long double x) const {
     }
   }
   return (1.0L / static_cast<long double>(K_)) * s;
+}
+
+std::vector<PointEstimate> estimateAt(const KernelDensity& density,
+                                      const std::vector<long double>& xs, bool twoCores) {
+  std::vector<PointEstimate> out(xs.size());
+  // Every other point, so that both halves hold points near the peak, where
+  // the most terms count.
+  const auto evaluate = [&](std::size_t first) {
+    for (std::size_t k = first; k < xs.size(); k += 2) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      out[k].value = density(xs[k]);
+      out[k].raised = std::fetestexcept(FE_ALL_EXCEPT);
+    }
+  };
+  std::fenv_t caller;
+  std::fegetenv(&caller);
+  if (twoCores && std::thread::hardware_concurrency() > 1 && xs.size() > 1) {
+    std::thread other([&] {
+      std::fesetenv(&caller);
+      evaluate(1);
+    });
+    evaluate(0);
+    other.join();
+  } else {
+    evaluate(0);
+    evaluate(1);
+  }
+  // The caller's flags as they were.
+  std::fesetenv(&caller);
+  return out;
 }
 
 }  // namespace gasrun

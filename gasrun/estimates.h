@@ -54,4 +54,15 @@ class KernelDensity {
   double negligibleLimit(int sumExponent) const;
 };
 
+// The estimate at each of xs and the floating-point exceptions computing it
+// raised. With twoCores the points are shared between two threads where
+// the machine has a second core (each computing with the caller's rounding
+// and precision); the results are the same.
+struct PointEstimate {
+  long double value;
+  int raised;
+};
+std::vector<PointEstimate> estimateAt(const KernelDensity& density,
+                                      const std::vector<long double>& xs, bool twoCores = true);
+
 }  // namespace gasrun

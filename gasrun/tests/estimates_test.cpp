@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -100,6 +101,39 @@ TEST(KernelDensityEstimate, LeavesOutOnlyTermsThatCannotChangeTheSum) {
     const long double x = m * static_cast<long double>(i) / 400.0L;
     ASSERT_EQ(kernel(x), kernelDensity(series, K, x)) << "point " << i;
   }
+}
+
+// The estimates at many points, computed on two threads: each value and
+// each point's exceptions as computed one by one, the caller's flags kept.
+TEST(KernelDensityEstimate, PointsOnTwoThreadsAsOneByOne) {
+  std::mt19937_64 random(5);
+  std::exponential_distribution<double> exponential(2e9);
+  constexpr std::int32_t K = 2000;
+  extendedvektor series(static_cast<std::size_t>(K) + 1, 0.0L);
+  for (std::int32_t i = 1; i <= K; ++i)
+    series[static_cast<std::size_t>(i)] = exponential(random) * (1.0L + 0x1p-60L * i);
+  const KernelDensity kernel(series, K);
+  const long double m = maxInterval(series, K);
+  std::vector<long double> xs;
+  for (int i = 0; i <= 400; ++i) xs.push_back(m * static_cast<long double>(i) / 300.0L);
+  xs.push_back(-1e4900L);  // every d^2 overflows
+  std::feclearexcept(FE_ALL_EXCEPT);
+  std::feraiseexcept(FE_DIVBYZERO);
+  for (const bool twoCores : {true, false}) {
+    const std::vector<PointEstimate> estimates = estimateAt(kernel, xs, twoCores);
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), FE_DIVBYZERO);
+    ASSERT_EQ(estimates.size(), xs.size());
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      const long double value = kernel(xs[k]);
+      ASSERT_EQ(estimates[k].value, value) << "point " << k;
+      ASSERT_EQ(estimates[k].raised, std::fetestexcept(FE_ALL_EXCEPT)) << "point " << k;
+    }
+    EXPECT_NE(estimates.back().raised & FE_OVERFLOW, 0);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::feraiseexcept(FE_DIVBYZERO);
+  }
+  std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 }  // namespace
