@@ -5,6 +5,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace gasrun {
@@ -126,7 +127,7 @@ long double KernelDensity::operator()(long double x) const {
     // The limit is for sums below nextBinade (from the first positive sum).
     long double nextBinade = 0.0L;
     for (std::int32_t base = 1; base <= K_; base += kBlock) {
-      if (s >= nextBinade && s > 0.0L) {
+      if (s >= nextBinade && s > 0.0L && std::isfinite(s)) {
         const int e = std::ilogb(s);
         nextBinade = std::ldexp(1.0L, e + 1);
         limit = std::min(screenLimit_, negligibleLimit(e));
@@ -159,15 +160,21 @@ std::vector<PointEstimate> estimateAt(const KernelDensity& density,
   };
   std::fenv_t caller;
   std::fegetenv(&caller);
+  std::thread other;
   if (twoCores && std::thread::hardware_concurrency() > 1 && xs.size() > 1) {
-    std::thread other([&] {
-      std::fesetenv(&caller);
-      evaluate(1);
-    });
-    evaluate(0);
+    try {
+      other = std::thread([&] {
+        std::fesetenv(&caller);
+        evaluate(1);
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: all points here.
+    }
+  }
+  evaluate(0);
+  if (other.joinable()) {
     other.join();
   } else {
-    evaluate(0);
     evaluate(1);
   }
   // The caller's flags as they were.

@@ -262,10 +262,6 @@ bool hasAvx512() {
   return has;
 }
 
-}  // namespace
-
-namespace {
-
 // The screen from copy j on (the copies before it screened already).
 __attribute__((target_clones("avx2", "default"))) void screenPairsFrom(
     std::size_t j, std::size_t n, const Copies& copies, ScreenedParticle i,
