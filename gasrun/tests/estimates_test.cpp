@@ -86,15 +86,22 @@ TEST(KernelDensityEstimate, EqualsTheLiteralEstimateBitForBit) {
   }
 }
 
-// A long series: the sum grows large, and terms far smaller than the
-// spacing at the sum are left out; the values stay the literal ones.
-TEST(KernelDensityEstimate, LeavesOutOnlyTermsThatCannotChangeTheSum) {
-  std::mt19937_64 random(11);
-  std::exponential_distribution<double> exponential(1.0);
-  constexpr std::int32_t K = 100000;
+// K exponential intervals of the given rate (slot 0 unused), with low bits
+// of their own beyond the double's.
+extendedvektor exponentialSeries(std::uint64_t seed, double rate, std::int32_t K) {
+  std::mt19937_64 random(seed);
+  std::exponential_distribution<double> exponential(rate);
   extendedvektor series(static_cast<std::size_t>(K) + 1, 0.0L);
   for (std::int32_t i = 1; i <= K; ++i)
     series[static_cast<std::size_t>(i)] = exponential(random) * (1.0L + 0x1p-60L * (i % 977));
+  return series;
+}
+
+// A long series: the sum grows large, and terms far smaller than the
+// spacing at the sum are left out; the values stay the literal ones.
+TEST(KernelDensityEstimate, LeavesOutOnlyTermsThatCannotChangeTheSum) {
+  constexpr std::int32_t K = 100000;
+  const extendedvektor series = exponentialSeries(11, 1.0, K);
   const long double m = maxInterval(series, K);
   const KernelDensity kernel(series, K);
   for (int i = 0; i <= 400; i += 20) {
@@ -106,12 +113,8 @@ TEST(KernelDensityEstimate, LeavesOutOnlyTermsThatCannotChangeTheSum) {
 // The estimates at many points, computed on two threads: each value and
 // each point's exceptions as computed one by one, the caller's flags kept.
 TEST(KernelDensityEstimate, PointsOnTwoThreadsAsOneByOne) {
-  std::mt19937_64 random(5);
-  std::exponential_distribution<double> exponential(2e9);
   constexpr std::int32_t K = 2000;
-  extendedvektor series(static_cast<std::size_t>(K) + 1, 0.0L);
-  for (std::int32_t i = 1; i <= K; ++i)
-    series[static_cast<std::size_t>(i)] = exponential(random) * (1.0L + 0x1p-60L * i);
+  const extendedvektor series = exponentialSeries(5, 2e9, K);
   const KernelDensity kernel(series, K);
   const long double m = maxInterval(series, K);
   std::vector<long double> xs;
