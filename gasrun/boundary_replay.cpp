@@ -46,7 +46,7 @@ BoundaryReplay::~BoundaryReplay() {
 void BoundaryReplay::reset(const std::vector<Exact>& exact, const std::vector<Velocity>& velocity) {
   if (posted_ != 0) wait();
   velocity_ = velocity;
-  const std::size_t n = exact.size() - 1, chunks = (n + kChunk - 1) / kChunk;
+  const std::size_t n = exact.size() - 1, chunks = chunksOf(n);
   // The reset's results are those of the last job posted, every chunk there.
   chunkDone_ = std::make_unique<std::atomic<std::int64_t>[]>(chunks);
   for (std::size_t c = 0; c < chunks; ++c) chunkDone_[c].store(posted_, std::memory_order_relaxed);
@@ -83,7 +83,7 @@ void BoundaryReplay::post(std::int64_t step, const long double* dts, std::size_t
   changed_ = &changed;
   ++posted_;
   out_[posted_ & 1].step = step;
-  const std::size_t n = out_[0].exact.size() - 1, chunks = (n + kChunk - 1) / kChunk;
+  const std::size_t chunks = chunksOf(out_[0].exact.size() - 1);
   chunks_.store(chunks, std::memory_order_relaxed);
   chunksDone_.store(0, std::memory_order_relaxed);
   flags_.store(0, std::memory_order_relaxed);

@@ -113,6 +113,9 @@ class BoundaryReplay {
   void finish(std::int64_t job);
 
   static constexpr std::size_t kChunk = 64;  // particles a chunk
+  static constexpr std::size_t chunksOf(std::size_t particles) {
+    return (particles + kChunk - 1) / kChunk;
+  }
 
   bool threaded_;
   std::vector<Velocity> velocity_;  // every particle's velocity as of the last job
