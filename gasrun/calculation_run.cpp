@@ -47,6 +47,9 @@ void button1Click(GasrunState& state, platform::Canvas& canvas,
     const std::int32_t K = collisionCount(state);
     result.collisions = K;
     result.reflections = state.eventCount - K;
+    // The file's lines are made while the statistics run.
+    const bool twoCores = engine != EngineKind::fastOneThread;
+    IntervalLinesAhead lines(state.intervals, K, twoCores);
 
     // The estimates. No collision makes the rate 0/0, intervals that
     // are all 0 make it 1/0; the window keeps the previous drawing then.
@@ -68,8 +71,7 @@ void button1Click(GasrunState& state, platform::Canvas& canvas,
 
     // The drawing: refresh, density chart, test panel, event table.
     canvas.clear();
-    drawDensityChart(canvas, state.intervals, K, lambda, m, dx, separator,
-                     engine != EngineKind::fastOneThread);
+    drawDensityChart(canvas, state.intervals, K, lambda, m, dx, separator, twoCores);
     result.tests = runTestPanel(canvas, state.classification, state.intervals, K, separator,
                                 observer, drawChartAndTableHeadings);
     drawEventTable(canvas, K, state.eventCount, separator);
@@ -78,7 +80,7 @@ void button1Click(GasrunState& state, platform::Canvas& canvas,
 
     // The series goes to the interval file.
     platform::stopIfCancelled(observer);
-    writeIntervals(state, intervalFile);
+    lines.appendTo(intervalFile);
   } catch (const platform::UserError& e) {
     result.error = e.what();
     throw;

@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cfenv>
 #include <fstream>
 #include <new>
 #include <string>
+#include <system_error>
 
 #include "gasrun/fast_engine.h"
 #include "gasrun/gas_constants.h"
@@ -119,6 +122,53 @@ std::uint64_t simulate(GasrunState& state, platform::UniformGenerator& random,
 
 void writeIntervals(const GasrunState& state, platform::IntervalFile& intervalFile) {
   intervalFile.append(state.intervals, collisionCount(state));
+}
+
+IntervalLinesAhead::IntervalLinesAhead(const extendedvektor& series, std::int32_t count,
+                                       bool ownThread)
+    : series_(series), count_(count) {
+  if (!ownThread || count < 1 || std::thread::hardware_concurrency() < 2) return;
+  // The text, all of it in memory at once, only where it leaves most of the
+  // free memory free: else the lines are made in blocks when appended.
+  const std::uint64_t text = static_cast<std::uint64_t>(count) * platform::IntervalFile::kLineBytes;
+  const std::uint64_t available = availableMemory();
+  if (available == 0 || text > available / 4) return;
+  // The numbers are rounded in the caller's rounding mode.
+  std::fenv_t caller;
+  std::fegetenv(&caller);
+  try {
+    thread_ = std::jthread([this, caller](const std::stop_token& stop) {
+      std::fesetenv(&caller);
+      format(stop);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the lines are made when appended.
+  }
+}
+
+void IntervalLinesAhead::format(const std::stop_token& stop) {
+  constexpr std::int64_t kBlock = 65536;
+  try {
+    lines_.reserve(static_cast<std::size_t>(count_) * platform::IntervalFile::kLineBytes);
+    for (std::int64_t first = 1; first <= count_; first += kBlock) {
+      if (stop.stop_requested()) return;
+      platform::appendIntervalLines(
+          lines_, series_, static_cast<std::int32_t>(first),
+          static_cast<std::int32_t>(std::min<std::int64_t>(count_, first + kBlock - 1)));
+    }
+    complete_ = true;
+  } catch (const std::bad_alloc&) {
+    std::string().swap(lines_);
+  }
+}
+
+void IntervalLinesAhead::appendTo(platform::IntervalFile& file) {
+  if (thread_.joinable()) thread_.join();
+  if (complete_) {
+    file.appendLines(lines_);
+  } else {
+    file.append(series_, count_);
+  }
 }
 
 }  // namespace gasrun

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 #include "gasrun/gas_constants.h"
 #include "gasrun/gasrun_state.h"
@@ -49,5 +51,35 @@ inline std::int32_t collisionCount(const GasrunState& state) {
 
 // Appends intervals[1..K] of the last run to the interval file.
 void writeIntervals(const GasrunState& state, platform::IntervalFile& intervalFile);
+
+// The lines of a series for the interval file, made on a thread of their
+// own from construction on, while the statistics run, so that appending
+// them afterwards costs the writing only (formatting 16 million values takes
+// some 5 seconds). Without a second thread, or when the memory for the text
+// cannot be spared, the lines are made when appended. The series must stay
+// as it is while the object lives.
+class IntervalLinesAhead {
+ public:
+  IntervalLinesAhead(const extendedvektor& series, std::int32_t count, bool ownThread);
+  // Stops the formatting of a series that will not be appended.
+  ~IntervalLinesAhead() = default;
+  IntervalLinesAhead(const IntervalLinesAhead&) = delete;
+  IntervalLinesAhead& operator=(const IntervalLinesAhead&) = delete;
+
+  // Whether the lines are being made on a thread of their own.
+  bool madeAhead() const { return thread_.joinable(); }
+  // Appends series[1..count] to the file as IntervalFile::append does, once
+  // (waits for the formatting).
+  void appendTo(platform::IntervalFile& file);
+
+ private:
+  void format(const std::stop_token& stop);
+
+  const extendedvektor& series_;
+  std::int32_t count_;
+  std::string lines_;
+  bool complete_ = false;  // lines_ holds every line
+  std::jthread thread_;    // last: stopped and joined before the text goes
+};
 
 }  // namespace gasrun

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/number_text.h"
@@ -12,7 +13,7 @@
 namespace platform {
 
 namespace {
-constexpr std::size_t kBufferLines = 4096;
+constexpr std::int64_t kBufferLines = 4096;
 
 // Closes the descriptor unless released, for the constructor's failures.
 struct DescriptorGuard {
@@ -79,23 +80,14 @@ void IntervalFile::writeAll(const char* data, std::size_t length, std::uint64_t 
   }
 }
 
-void IntervalFile::append(const extendedvektor& series, std::int32_t count) {
+template <class Produce>
+void IntervalFile::appendRun(Produce&& produce) {
   // Where this run's lines begin: the file's end now, which another program
   // may have moved.
   const std::uint64_t runStart = end();
   const std::uint64_t keptBefore = size_;
-  std::string buffer;
-  buffer.reserve(kBufferLines * kLineBytes);
   try {
-    for (std::int32_t i = 1; i <= count; ++i) {
-      buffer += intervalLine(series[static_cast<std::size_t>(i)]);
-      buffer += "\r\n";
-      if (buffer.size() >= kBufferLines * kLineBytes) {
-        writeAll(buffer.data(), buffer.size(), runStart);
-        buffer.clear();
-      }
-    }
-    writeAll(buffer.data(), buffer.size(), runStart);
+    produce([&](std::string_view lines) { writeAll(lines.data(), lines.size(), runStart); });
   } catch (...) {
     size_ = keptBefore;
     throw;
@@ -110,8 +102,34 @@ void IntervalFile::append(const extendedvektor& series, std::int32_t count) {
   }
 }
 
+void IntervalFile::append(const extendedvektor& series, std::int32_t count) {
+  appendRun([&](const auto& write) {
+    std::string buffer;
+    buffer.reserve(static_cast<std::size_t>(kBufferLines * kLineBytes));
+    for (std::int64_t first = 1; first <= count; first += kBufferLines) {
+      const std::int64_t last = std::min<std::int64_t>(count, first + kBufferLines - 1);
+      appendIntervalLines(buffer, series, static_cast<std::int32_t>(first),
+                          static_cast<std::int32_t>(last));
+      write(buffer);
+      buffer.clear();
+    }
+  });
+}
+
+void IntervalFile::appendLines(std::string_view lines) {
+  appendRun([&](const auto& write) { write(lines); });
+}
+
 void IntervalFile::discardFrom(std::uint64_t runStart) {
   if (regular_) (void)::ftruncate(fd_, static_cast<off_t>(runStart));
+}
+
+void appendIntervalLines(std::string& text, const extendedvektor& series, std::int32_t first,
+                         std::int32_t last) {
+  for (std::int64_t i = first; i <= last; ++i) {
+    text += intervalLine(series[static_cast<std::size_t>(i)]);
+    text += "\r\n";
+  }
 }
 
 }  // namespace platform

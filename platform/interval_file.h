@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/types.h"
 #include "platform/user_error.h"
@@ -41,6 +42,10 @@ class IntervalFile {
   // "E/A-Fehler %d" and removes what this call had written: the file keeps
   // exactly what it held before the call.
   void append(const extendedvektor& series, std::int32_t count);
+  // The same with the lines already made (appendIntervalLines for
+  // series[1..count]): writes and forces them as append does, whole or not
+  // at all.
+  void appendLines(std::string_view lines);
 
   // Bytes this program has appended and kept: always a whole number of
   // lines.
@@ -49,6 +54,11 @@ class IntervalFile {
   static constexpr int kLineBytes = 25;
 
  private:
+  // Appends one run's lines, which `produce` hands in pieces to the
+  // function it is given, and forces them to the disk; on a failure the file
+  // is cut back to where the run began.
+  template <class Produce>
+  void appendRun(Produce&& produce);
   void writeAll(const char* data, std::size_t length, std::uint64_t runStart);
   void discardFrom(std::uint64_t runStart);
   std::uint64_t end() const;
@@ -57,5 +67,10 @@ class IntervalFile {
   bool regular_ = true;  // a regular file, which can be cut back
   std::uint64_t size_ = 0;
 };
+
+// Appends the lines of series[first..last] to `text`: each value in 23
+// characters and CR LF, as the interval file holds them.
+void appendIntervalLines(std::string& text, const extendedvektor& series, std::int32_t first,
+                         std::int32_t last);
 
 }  // namespace platform

@@ -19,8 +19,8 @@ shell::OptionTable gasrunOptions(GasrunState& state, shell::HeadlessSettings& se
       shell::runsOption(settings),
       {"--threads", "N",
        "1 keeps a run on one core (for many runs side by side); 2, the default with two "
-       "cores, replays beside the events and shares the kernel density's points. The results "
-       "are the same",
+       "cores, replays beside the events, shares the kernel density's points and makes "
+       "out.txt's lines while the statistics run. The results are the same",
        [&engine](const std::string& value) -> std::optional<std::string> {
          if (value == "1") {
            engine = EngineKind::fastOneThread;

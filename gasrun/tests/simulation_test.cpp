@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cfenv>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include "platform/user_error.h"
 
@@ -118,6 +121,40 @@ TEST_F(IntervalFileRuns, RunsAppendTheirLinesAndSeedsRepeat) {
   std::vector<std::int32_t> first;
   const std::string one = runAndRead("c.txt", 99, 1, first);
   EXPECT_EQ(two.substr(0, one.size()), one);  // the first run's lines come first
+}
+
+// A series long enough for several of the formatting thread's blocks, in
+// the rounding modes a caller may have set: its lines made ahead are those
+// made when appended; a series that is not appended leaves the file alone.
+TEST_F(IntervalFileRuns, LinesMadeAheadAreTheLinesMadeWhenAppended) {
+  extendedvektor series(150'001, 0.0L);
+  std::mt19937_64 bits(7);
+  for (std::size_t i = 1; i < series.size(); ++i)
+    series[i] = static_cast<long double>(bits() >> 11) * 0x1p-53L * 3.7e-10L + 1e-13L;
+  const auto count = static_cast<std::int32_t>(series.size() - 1);
+  for (const int mode : {FE_TONEAREST, FE_UPWARD}) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    std::string texts[2];
+    for (const bool ownThread : {false, true}) {
+      const auto path = dir_ / ("lines" + std::to_string(ownThread) + ".txt");
+      platform::IntervalFile file(path.string());
+      {
+        IntervalLinesAhead dropped(series, count, ownThread);  // a run that fails
+      }
+      IntervalLinesAhead lines(series, count, ownThread);
+      if (ownThread && std::thread::hardware_concurrency() > 1) {
+        EXPECT_TRUE(lines.madeAhead());
+      }
+      lines.appendTo(file);
+      std::ifstream in(path, std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      texts[ownThread ? 1 : 0] = text.str();
+    }
+    std::fesetround(FE_TONEAREST);
+    EXPECT_EQ(texts[0].size(), series.size() * 25 - 25);
+    EXPECT_TRUE(texts[0] == texts[1]) << mode;
+  }
 }
 
 }  // namespace

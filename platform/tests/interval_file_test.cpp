@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/user_error.h"
@@ -99,28 +100,40 @@ TEST_F(IntervalFileTest, AFifoIsRefusedWithoutWaitingForAReader) {
 }
 
 TEST_F(IntervalFileTest, TheFileSizeLimitFailsTheRunAndKeepsTheEarlierRuns) {
-  const auto path = dir_ / "out.txt";
-  IntervalFile file(path.string());
-  file.append({0.0L, 1.0L, 2.0L, 3.0L}, 3);  // 75 bytes
+  const extendedvektor next{0.0L, 4.0L, 5.0L};
+  std::string made;
+  appendIntervalLines(made, next, 1, 2);
+  // The series formatted here, and its lines made beforehand.
+  const std::vector<std::function<void(IntervalFile&)>> appends{
+      [&](IntervalFile& file) { file.append(next, 2); },
+      [&](IntervalFile& file) { file.appendLines(made); }};
+  for (std::size_t way = 0; way < appends.size(); ++way) {
+    const auto path = dir_ / ("out" + std::to_string(way) + ".txt");
+    IntervalFile file(path.string());
+    file.append({0.0L, 1.0L, 2.0L, 3.0L}, 3);  // 75 bytes
 
-  rlimit previous{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-  const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit limit = previous;
-  limit.rlim_cur = 100;  // room for one more line, not two
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  std::string message;
-  try {
-    file.append({0.0L, 4.0L, 5.0L}, 2);
-  } catch (const UserError& e) {
-    message = e.what();
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = previous;
+    limit.rlim_cur = 100;  // room for one more line, not two
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::string message;
+    try {
+      appends[way](file);
+    } catch (const UserError& e) {
+      message = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(message, "E/A-Fehler 101") << way;
+    EXPECT_EQ(std::filesystem::file_size(path), 75u) << "no line of the failed run, no half line";
+    EXPECT_EQ(file.size(), 75u) << way;
+    appends[way](file);  // with room again
+    EXPECT_EQ(contents(path).substr(75), " 4.00000000000000E+0000\r\n 5.00000000000000E+0000\r\n")
+        << way;
   }
-  ::setrlimit(RLIMIT_FSIZE, &previous);
-  ::signal(SIGXFSZ, previousHandler);
-
-  EXPECT_EQ(message, "E/A-Fehler 101");
-  EXPECT_EQ(std::filesystem::file_size(path), 75u) << "no line of the failed run, no half line";
-  EXPECT_EQ(file.size(), 75u);
 }
 
 }  // namespace
