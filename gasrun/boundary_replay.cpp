@@ -82,6 +82,7 @@ void BoundaryReplay::post(std::int64_t step, const long double* dts, std::size_t
   count_ = count;
   changed_ = &changed;
   ++posted_;
+  loaded_ = 0;
   out_[posted_ & 1].step = step;
   const std::size_t chunks = chunksOf(out_[0].exact.size() - 1);
   chunks_.store(chunks, std::memory_order_relaxed);
@@ -149,8 +150,12 @@ bool BoundaryReplay::replayChunks(std::int64_t job, bool collectFlags) {
     const auto chunk = static_cast<std::size_t>(claim & 0xffffffffULL);
     replayChunk(job, chunk);
     chunkDone_[chunk].store(job, std::memory_order_release);
-    if (collectFlags)
-      flags_.fetch_or(std::fetestexcept(FE_ALL_EXCEPT & ~FE_INEXACT), std::memory_order_relaxed);
+    // Usually no flag is raised, and the locked update (which waits for the
+    // chunk's stores) is left out.
+    if (collectFlags) {
+      const int raised = std::fetestexcept(FE_ALL_EXCEPT & ~FE_INEXACT);
+      if (raised != 0) flags_.fetch_or(raised, std::memory_order_relaxed);
+    }
     // The last chunk done sees every other chunk's results and flags.
     if (chunksDone_.fetch_add(1, std::memory_order_acq_rel) + 1 ==
         chunks_.load(std::memory_order_relaxed))

@@ -22,6 +22,7 @@
 // core the jobs run on the caller's thread when posted.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cfenv>
 #include <cstddef>
@@ -85,7 +86,26 @@ class BoundaryReplay {
   // last two jobs) is there already: its chunk is replayed, the job perhaps
   // not yet.
   bool ready(std::int64_t job, std::size_t j) const {
-    return chunkDone_[(j - 1) / kChunk].load(std::memory_order_acquire) >= job;
+    const std::size_t chunk = (j - 1) / kChunk;
+    return (job == posted_ && chunk < loaded_) ||
+           chunkDone_[chunk].load(std::memory_order_acquire) >= job;
+  }
+  // Starts loading the states of the next chunks of the last job posted
+  // that are replayed already (two at most a call), so that the caller
+  // finds them in its cache when it needs them; each read would otherwise
+  // wait for a transfer from the other core. Called once an event, it keeps
+  // pace with the worker. Changes no result.
+  void loadAhead() {
+    const std::size_t chunks = chunksOf(out_[0].exact.size() - 1);
+    for (int k = 0; k < 2 && loaded_ < chunks &&
+                    chunkDone_[loaded_].load(std::memory_order_acquire) >= posted_;
+         ++k, ++loaded_) {
+      const char* first =
+          reinterpret_cast<const char*>(&out_[posted_ & 1].exact[loaded_ * kChunk + 1]);
+      const char* end =
+          first + std::min(kChunk, out_[0].exact.size() - 1 - loaded_ * kChunk) * sizeof(Exact);
+      for (const char* p = first; p < end; p += 64) __builtin_prefetch(p);
+    }
   }
   std::int64_t postedJobs() const { return posted_; }
   // Starts loading what reading particle j's state from the last two jobs
@@ -112,7 +132,7 @@ class BoundaryReplay {
   // Publishes a job whose chunks are all replayed.
   void finish(std::int64_t job);
 
-  static constexpr std::size_t kChunk = 64;  // particles a chunk
+  static constexpr std::size_t kChunk = 128;  // particles a chunk
   static constexpr std::size_t chunksOf(std::size_t particles) {
     return (particles + kChunk - 1) / kChunk;
   }
@@ -128,6 +148,7 @@ class BoundaryReplay {
   const std::vector<Changed>* changed_ = nullptr;
 
   std::int64_t posted_ = 0;  // written by the posting thread only
+  std::size_t loaded_ = 0;   // chunks of job posted_ seen replayed (and loaded ahead), in order
   std::atomic<std::int64_t> requested_{0};
   // Read at every exact state the event loop needs: a line of its own,
   // written once a job.

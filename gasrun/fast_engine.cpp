@@ -282,29 +282,16 @@ void FastEngine::passBoundary() {
   window_.erase(window_.begin(), window_.begin() + (b.step - windowStart_));
   windowStart_ = b.step;
 
-  double* xe = xe_.particlesData();
-  double* ye = ye_.particlesData();
-  double* te = eventAt_.particlesData();
-  const double* vx = vxd_.particlesData();
-  const double* vy = vyd_.particlesData();
-  const std::int64_t* synced = syncStep_.particlesData();
-  const auto n = static_cast<std::size_t>(particleCount);
   // The first boundary is taken when the gas is loaded, before its first
   // predictions: every particle counts as changed after it.
   const std::int64_t unchangedUpTo = b.step == 0 ? -1 : b.step;
-  const double c = clock_;
-  double positions = 0, times = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const bool fromExact = synced[k] <= unchangedUpTo;
-    xe[k] = screen::copyAt(fromExact ? b.xd[k] : xe[k], vx[k], c);
-    ye[k] = screen::copyAt(fromExact ? b.yd[k] : ye[k], vy[k], c);
-    te[k] = (fromExact ? b.td[k] : te[k]) - c;
-    roundPosition(static_cast<Index>(k) + 1);
-    positions = std::max({positions, std::fabs(xe[k]), std::fabs(ye[k])});
-    if (std::fabs(te[k]) < kFar) times = std::max(times, std::fabs(te[k]));
-  }
-  epochPositionMax_ = positions;
-  epochEventTimeMax_ = times;
+  const screen::EpochMaxima maxima = screen::refreshEpoch(
+      static_cast<std::size_t>(particleCount),
+      {xe_.particlesData(), ye_.particlesData(), eventAt_.particlesData(), vxd_.particlesData(),
+       vyd_.particlesData(), xef_.particlesData(), yef_.particlesData()},
+      syncStep_.particlesData(), unchangedUpTo, b.xd.data(), b.yd.data(), b.td.data(), clock_);
+  epochPositionMax_ = maxima.position;
+  epochEventTimeMax_ = maxima.eventTime;
   clock_ = 0;
   boundaryTime_ = 0;
   resetFloors();
@@ -671,6 +658,7 @@ double FastEngine::eventTimeBound() const {
 
 tEventEntry FastEngine::eventStep() {
   if (fallback_) return fallback_->eventStep();
+  replay_->loadAhead();
   const Index e = earliestParticle();
   if (e == 0) noEventPredicted();
   const long double dt = eventTime_[e];

@@ -50,6 +50,61 @@ void appendHits(const Mask& hit, std::size_t j, std::int32_t first,
 
 }  // namespace
 
+namespace {
+typedef std::int64_t StepLanes __attribute__((vector_size(32), aligned(8)));
+typedef float FloatHalfLanes __attribute__((vector_size(16), aligned(4)));
+constexpr std::int64_t kMagnitudeBits = 0x7fffffffffffffff;
+}  // namespace
+
+// Four particles at a time, the same operations in each lane as for one;
+// the maxima are exact whatever the order.
+__attribute__((target_clones("avx2", "default"))) EpochMaxima refreshEpoch(
+    std::size_t n, const EpochCopies& copies, const std::int64_t* synced, std::int64_t exactUpTo,
+    const double* exactX, const double* exactY, const double* exactT, double clock) {
+  EpochMaxima maxima;
+  const auto one = [&](std::size_t k) {
+    const bool fromExact = synced[k] <= exactUpTo;
+    copies.x[k] = copyAt(fromExact ? exactX[k] : copies.x[k], copies.vx[k], clock);
+    copies.y[k] = copyAt(fromExact ? exactY[k] : copies.y[k], copies.vy[k], clock);
+    copies.t[k] = (fromExact ? exactT[k] : copies.t[k]) - clock;
+    copies.xf[k] = static_cast<float>(copies.x[k]);
+    copies.yf[k] = static_cast<float>(copies.y[k]);
+    maxima.position = std::max({maxima.position, std::fabs(copies.x[k]), std::fabs(copies.y[k])});
+    if (std::fabs(copies.t[k]) < kFar)
+      maxima.eventTime = std::max(maxima.eventTime, std::fabs(copies.t[k]));
+  };
+  const Lanes c = Lanes{} + clock, far = Lanes{} + kFar;
+  Lanes positions = Lanes{}, times = Lanes{};
+  std::size_t k = 0;
+  // In each lane: copyAt for the positions; "v > m ? v : m", the larger
+  // of m and a v that is not a NaN, for the maxima.
+  for (; k + kLanes <= n; k += kLanes) {
+    const Mask fromExact = *reinterpret_cast<const StepLanes*>(synced + k) <= exactUpTo;
+    const Lanes x =
+        (fromExact ? lanesAt(exactX + k) : lanesAt(copies.x + k)) + lanesAt(copies.vx + k) * c;
+    const Lanes y =
+        (fromExact ? lanesAt(exactY + k) : lanesAt(copies.y + k)) + lanesAt(copies.vy + k) * c;
+    const Lanes t = (fromExact ? lanesAt(exactT + k) : lanesAt(copies.t + k)) - c;
+    *reinterpret_cast<Lanes*>(copies.x + k) = x;
+    *reinterpret_cast<Lanes*>(copies.y + k) = y;
+    *reinterpret_cast<Lanes*>(copies.t + k) = t;
+    *reinterpret_cast<FloatHalfLanes*>(copies.xf + k) = __builtin_convertvector(x, FloatHalfLanes);
+    *reinterpret_cast<FloatHalfLanes*>(copies.yf + k) = __builtin_convertvector(y, FloatHalfLanes);
+    const Lanes xAbs = __builtin_bit_cast(Lanes, __builtin_bit_cast(Mask, x) & kMagnitudeBits);
+    const Lanes yAbs = __builtin_bit_cast(Lanes, __builtin_bit_cast(Mask, y) & kMagnitudeBits);
+    const Lanes tAbs = __builtin_bit_cast(Lanes, __builtin_bit_cast(Mask, t) & kMagnitudeBits);
+    positions = xAbs > positions ? xAbs : positions;
+    positions = yAbs > positions ? yAbs : positions;
+    times = (tAbs < far) & (tAbs > times) ? tAbs : times;
+  }
+  for (std::size_t lane = 0; lane < kLanes; ++lane) {
+    maxima.position = std::max(maxima.position, positions[lane]);
+    maxima.eventTime = std::max(maxima.eventTime, times[lane]);
+  }
+  for (; k < n; ++k) one(k);
+  return maxima;
+}
+
 // Lane by lane, then across the lanes; "v < m ? v : m" never takes a NaN.
 __attribute__((target_clones("avx2", "default"))) double smallestOf(std::size_t n,
                                                                     const double* v) {

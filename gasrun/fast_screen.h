@@ -42,6 +42,28 @@ inline double positionDrift(double X, double W, double steps, double windowTime)
   return 4 * kU * (X * (steps + 2) + W * windowTime * (steps + 3));
 }
 
+// The largest |position component| and the largest |event time| below
+// kFar (NaNs left out) of the copies refreshEpoch wrote.
+struct EpochMaxima {
+  double position = 0, eventTime = 0;
+};
+
+// The copies at a new epoch, `clock` after the previous one, for particles
+// k in [0, n): those whose exact state was last taken at or before step
+// `exactUpTo` (synced[k] <= exactUpTo) start from the roundings of their
+// exact values at the previous epoch (exactX, exactY, exactT), the others
+// from their own epoch values; positions become copyAt(value, velocity,
+// clock), event times value - clock, and xf, yf the positions rounded to
+// float.
+struct EpochCopies {
+  double *x, *y, *t;
+  const double *vx, *vy;
+  float *xf, *yf;
+};
+EpochMaxima refreshEpoch(std::size_t n, const EpochCopies& copies, const std::int64_t* synced,
+                         std::int64_t exactUpTo, const double* exactX, const double* exactY,
+                         const double* exactT, double clock);
+
 // The smallest of v[0..n), NaNs left out (+infinity when all are NaN).
 double smallestOf(std::size_t n, const double* v);
 

@@ -19,6 +19,7 @@ namespace {
 using Exact = BoundaryReplay::Exact;
 using Velocity = BoundaryReplay::Velocity;
 using Changed = BoundaryReplay::Changed;
+using Boundary = BoundaryReplay::Boundary;
 
 bool sameBits(long double a, long double b) {
   return std::memcmp(&a, &b, 10) == 0;
@@ -56,7 +57,7 @@ class BoundaryReplayModes : public ::testing::TestWithParam<bool> {};
 TEST_P(BoundaryReplayModes, JobsGiveTheStepByStepStates) {
   // Four chunks of particles, the last one short; with a worker, the
   // caller's wait replays the chunks the worker has not claimed.
-  const std::size_t n = 203;
+  const std::size_t n = 459;
   Model model;
   model.exact.resize(n + 1);
   model.velocity.resize(n + 1);
@@ -97,11 +98,27 @@ TEST_P(BoundaryReplayModes, JobsGiveTheStepByStepStates) {
     std::sort(changed.begin(), changed.end(),
               [](const Changed& a, const Changed& b) { return a.j < b.j; });
     replay.post(step, dts.data() + first, 7, changed);
+    // A state the replay calls ready is the boundary's already, whether the
+    // caller has loaded its chunk ahead or not.
+    const Boundary& pending = replay.result(replay.postedJobs());
+    for (int look = 0; look < 4; ++look) {
+      for (std::size_t j = 1; j <= n; ++j) {
+        if (replay.ready(replay.postedJobs(), j)) {
+          ASSERT_TRUE(sameBits(pending.exact[j].x, model.exact[j].x) &&
+                      sameBits(pending.exact[j].t, model.exact[j].t))
+              << j;
+        }
+      }
+      replay.loadAhead();
+    }
     replay.wait();
     ASSERT_TRUE(replay.complete());
     expectBoundary(replay.result(replay.postedJobs()), model, step);
     // The boundary before stays readable until the next job is posted.
     EXPECT_EQ(replay.result(replay.postedJobs() - 1).step, step - 7);
+    // Every chunk of the complete job loaded ahead: none of the next job's
+    // may count as ready before it is replayed.
+    for (int look = 0; look < 4; ++look) replay.loadAhead();
   }
 
   // A new gas (reset) starts again from the beginning, whatever was posted

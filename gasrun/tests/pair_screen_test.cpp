@@ -296,5 +296,60 @@ TEST(PairTimeLowerBound, NeverExceedsTheExactTime) {
   EXPECT_GT(useful, events / 2);  // far-off pairs get a bound close to their time
 }
 
+// The copies at a new epoch, four lanes at a time, against the formula
+// particle by particle: 11 particles (two blocks of four and a rest), the
+// exact roundings or the own values by their sync step, a NaN and an event
+// time beyond kFar left out of the maxima, negative values counted by their
+// magnitude.
+TEST(RefreshEpoch, GivesEachParticleItsCopiesAndTheMaxima) {
+  constexpr std::size_t n = 11;
+  const double clock = -3.25e-9;
+  std::vector<double> x(n), y(n), t(n), vx(n), vy(n), ex(n), ey(n), et(n);
+  std::vector<std::int64_t> synced(n);
+  Draws draws;
+  for (std::size_t k = 0; k < n; ++k) {
+    x[k] = static_cast<double>(draws.next());
+    y[k] = static_cast<double>(draws.next());
+    t[k] = 1e-6 * static_cast<double>(draws.next());
+    vx[k] = 500 * static_cast<double>(draws.next());
+    vy[k] = 500 * static_cast<double>(draws.next());
+    ex[k] = x[k] * (1 + 1e-9);
+    ey[k] = -y[k];
+    et[k] = t[k] * 2;
+    synced[k] = static_cast<std::int64_t>(k % 3) * 40;  // 0, 40, 80: exact up to 40
+  }
+  y[2] = -1.5;  // the largest position, taken from its own copy (synced 80)
+  t[5] = std::nan("");
+  et[6] = 2 * screen::kFar;
+  et[9] = -3e-5;  // the largest event time, taken from the exact rounding (synced 0)
+  std::vector<float> xf(n), yf(n);
+  std::vector<double> x1 = x, y1 = y, t1 = t;
+  const screen::EpochMaxima got = screen::refreshEpoch(
+      n, {x1.data(), y1.data(), t1.data(), vx.data(), vy.data(), xf.data(), yf.data()},
+      synced.data(), 40, ex.data(), ey.data(), et.data(), clock);
+  double positionMax = 0, timeMax = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const bool fromExact = synced[k] <= 40;
+    const double wantX = screen::copyAt(fromExact ? ex[k] : x[k], vx[k], clock);
+    const double wantY = screen::copyAt(fromExact ? ey[k] : y[k], vy[k], clock);
+    const double wantT = (fromExact ? et[k] : t[k]) - clock;
+    EXPECT_EQ(x1[k], wantX) << k;
+    EXPECT_EQ(y1[k], wantY) << k;
+    if (std::isnan(wantT)) {
+      EXPECT_TRUE(std::isnan(t1[k])) << k;
+    } else {
+      EXPECT_EQ(t1[k], wantT) << k;
+    }
+    EXPECT_EQ(xf[k], static_cast<float>(wantX)) << k;
+    EXPECT_EQ(yf[k], static_cast<float>(wantY)) << k;
+    positionMax = std::max({positionMax, std::fabs(wantX), std::fabs(wantY)});
+    if (std::fabs(wantT) < screen::kFar) timeMax = std::max(timeMax, std::fabs(wantT));
+  }
+  EXPECT_EQ(got.position, positionMax);
+  EXPECT_EQ(got.eventTime, timeMax);
+  EXPECT_GT(positionMax, 1.4);
+  EXPECT_GT(timeMax, 2.9e-5);
+}
+
 }  // namespace
 }  // namespace gasrun
