@@ -92,6 +92,69 @@ KernelDensity::KernelDensity(const extendedvektor& intervals, std::int32_t K)
   for (std::int32_t i = 1; i <= K; ++i)
     coarse_[static_cast<std::size_t>(i)] =
         static_cast<double>(intervals[static_cast<std::size_t>(i)]);
+  groupByValue();
+}
+
+// The buckets. Where the sum has grown, only the intervals within some 11
+// bandwidths of the point can count (the limit above); with the intervals
+// grouped by value, a point finds them among a few buckets instead of
+// screening the whole series. Buckets are a bandwidth wide, or wider where
+// that would make more than 2^20 of them. The bucket of a value,
+// floor((v - origin) * scale) in double, cannot decrease as v grows: every
+// step rounds monotonically. All values here lie within 1e12 bandwidths of
+// 0, which keeps every quantity far inside the double range.
+void KernelDensity::groupByValue() {
+  double low = coarse_[1], high = coarse_[1];
+  for (std::int32_t i = 2; i <= K_; ++i) {
+    low = std::min(low, coarse_[static_cast<std::size_t>(i)]);
+    high = std::max(high, coarse_[static_cast<std::size_t>(i)]);
+  }
+  const double width = std::max(static_cast<double>(h_), (high - low) / 0x1p20);
+  bucketOrigin_ = low;
+  bucketScale_ = 1.0 / width;
+  lastBucket_ = 0x1p21;  // above any bucket of the values, for bucketOf(high)
+  lastBucket_ = static_cast<double>(bucketOf(high));
+  const auto buckets = static_cast<std::size_t>(lastBucket_) + 1;
+  bucketStart_.assign(buckets + 1, 0);
+  for (std::int32_t i = 1; i <= K_; ++i)
+    ++bucketStart_[static_cast<std::size_t>(bucketOf(coarse_[static_cast<std::size_t>(i)])) + 1];
+  for (std::size_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
+  byBucket_.resize(static_cast<std::size_t>(K_));
+  std::vector<std::int32_t> next(bucketStart_.begin(), bucketStart_.end() - 1);
+  for (std::int32_t i = 1; i <= K_; ++i) {
+    const auto b = static_cast<std::size_t>(bucketOf(coarse_[static_cast<std::size_t>(i)]));
+    byBucket_[static_cast<std::size_t>(next[b]++)] = i;
+  }
+}
+
+std::int32_t KernelDensity::bucketOf(double v) const {
+  const double b = std::floor((v - bucketOrigin_) * bucketScale_);
+  if (!(b > 0)) return 0;
+  return static_cast<std::int32_t>(std::min(b, lastBucket_));
+}
+
+// A value v whose double square distance fl(fl(xd - v)^2) is at most the
+// limit is within sqrt(limit) / (1 - u)^1.5 of xd, so within r below; xd - r
+// and xd + r are off by far less than a bucket, which the bucket added on
+// either side covers.
+bool KernelDensity::markNear(double xd, double limit, std::int32_t first,
+                             std::vector<std::uint64_t>& marks) const {
+  if (!(limit >= 0)) return false;
+  const double r = std::sqrt(limit) * 1.01;
+  const std::int32_t from = std::max(0, bucketOf(xd - r) - 1);
+  const std::int32_t to = std::min(static_cast<std::int32_t>(lastBucket_), bucketOf(xd + r) + 1);
+  const std::int32_t begin = bucketStart_[static_cast<std::size_t>(from)];
+  const std::int32_t end = bucketStart_[static_cast<std::size_t>(to) + 1];
+  // Marking and visiting costs some ten screens an interval: worth it when
+  // they are a small part of what is left.
+  if (end - begin > (K_ - first + 1) / 16) return false;
+  const std::size_t words = static_cast<std::size_t>(K_) / 64 + 1;
+  if (marks.size() != words) marks.assign(words, 0);
+  for (std::int32_t k = begin; k < end; ++k) {
+    const std::int32_t i = byBucket_[static_cast<std::size_t>(k)];
+    if (i >= first) marks[static_cast<std::size_t>(i - 1) / 64] |= 1ULL << ((i - 1) % 64);
+  }
+  return true;
 }
 
 namespace {
@@ -112,7 +175,7 @@ double KernelDensity::negligibleLimit(int sumExponent) const {
   return 2.0 * static_cast<double>(h_ * h_) * exponent * 1.01;
 }
 
-long double KernelDensity::operator()(long double x) const {
+long double KernelDensity::operator()(long double x, Workspace& workspace) const {
   const auto term = [this, x](std::int32_t i) {
     const long double d = x - intervals_[static_cast<std::size_t>(i)];
     return c_ * std::exp(a_ * (d * d));
@@ -120,26 +183,52 @@ long double KernelDensity::operator()(long double x) const {
   long double s = 0.0L;
   if (!screened_ || !(std::fabs(x) < 1e12L * h_)) {
     for (std::int32_t i = 1; i <= K_; ++i) s = term(i) + s;
-  } else {
-    const double xd = static_cast<double>(x);
-    alignas(8) unsigned char flags[kBlock];
-    double limit = screenLimit_;
-    // The limit is for sums below nextBinade (from the first positive sum).
-    long double nextBinade = 0.0L;
-    for (std::int32_t base = 1; base <= K_; base += kBlock) {
-      if (s >= nextBinade && s > 0.0L && std::isfinite(s)) {
-        const int e = std::ilogb(s);
-        nextBinade = std::ldexp(1.0L, e + 1);
-        limit = std::min(screenLimit_, negligibleLimit(e));
-      }
-      const int n = static_cast<int>(std::min<std::int32_t>(kBlock, K_ - base + 1));
-      screenBlock(coarse_.data() + base, n, xd, limit, flags);
-      std::memset(flags + n, 0, static_cast<std::size_t>(kBlock - n));
-      // Most flags are 0: eight at a time, then the set ones in order.
-      for (int j = 0; j < n; j += 8) {
-        std::uint64_t eight = 0;
-        std::memcpy(&eight, flags + j, sizeof eight);
-        for (; eight != 0; eight &= eight - 1) s = term(base + j + std::countr_zero(eight) / 8) + s;
+    return (1.0L / static_cast<long double>(K_)) * s;
+  }
+  const double xd = static_cast<double>(x);
+  double limit = screenLimit_;
+  // The limit is for sums below nextBinade (from the first positive sum);
+  // it is taken afresh at the start of every block of kBlock intervals.
+  long double nextBinade = 0.0L;
+  const auto updateLimit = [&] {
+    if (s >= nextBinade && s > 0.0L && std::isfinite(s)) {
+      const int e = std::ilogb(s);
+      nextBinade = std::ldexp(1.0L, e + 1);
+      limit = std::min(screenLimit_, negligibleLimit(e));
+    }
+  };
+  // Block by block, every interval screened, until the intervals within the
+  // limit are few enough to be visited alone.
+  alignas(8) unsigned char flags[kBlock];
+  std::vector<std::uint64_t>& marks = workspace.marks_;
+  std::int32_t base = 1;
+  for (; base <= K_; base += kBlock) {
+    updateLimit();
+    if (markNear(xd, limit, base, marks)) break;
+    const int n = static_cast<int>(std::min<std::int32_t>(kBlock, K_ - base + 1));
+    screenBlock(coarse_.data() + base, n, xd, limit, flags);
+    std::memset(flags + n, 0, static_cast<std::size_t>(kBlock - n));
+    // Most flags are 0: eight at a time, then the set ones in order.
+    for (int j = 0; j < n; j += 8) {
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, flags + j, sizeof eight);
+      for (; eight != 0; eight &= eight - 1) s = term(base + j + std::countr_zero(eight) / 8) + s;
+    }
+  }
+  // The marked intervals from there on, in order, with the screen's test
+  // and limit of their block (a block is a word of marks; the limit, which
+  // only shrinks, depends on the sum alone, which a block without marks
+  // leaves as it is). The marks are cleared on the way.
+  if (base <= K_) {
+    for (std::size_t word = static_cast<std::size_t>(base - 1) / 64; word < marks.size(); ++word) {
+      std::uint64_t bits = marks[word];
+      if (bits == 0) continue;
+      marks[word] = 0;
+      updateLimit();
+      for (; bits != 0; bits &= bits - 1) {
+        const auto i = static_cast<std::int32_t>(word * 64) + std::countr_zero(bits) + 1;
+        const double d = xd - coarse_[static_cast<std::size_t>(i)];
+        if (d * d <= limit) s = term(i) + s;
       }
     }
   }
@@ -152,9 +241,10 @@ std::vector<PointEstimate> estimateAt(const KernelDensity& density,
   // Every other point, so that both halves hold points near the peak, where
   // the most terms count.
   const auto evaluate = [&](std::size_t first) {
+    KernelDensity::Workspace workspace;
     for (std::size_t k = first; k < xs.size(); k += 2) {
       std::feclearexcept(FE_ALL_EXCEPT);
-      out[k].value = density(xs[k]);
+      out[k].value = density(xs[k], workspace);
       out[k].raised = std::fetestexcept(FE_ALL_EXCEPT);
     }
   };

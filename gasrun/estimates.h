@@ -34,8 +34,18 @@ long double kernelDensity(const extendedvektor& intervals, std::int32_t K, long 
 // far) are not computed.
 class KernelDensity {
  public:
+  // Memory an evaluation uses, kept from one point to the next on a thread.
+  class Workspace {
+    friend class KernelDensity;
+    std::vector<std::uint64_t> marks_;  // one bit an interval, all clear between uses
+  };
+
   KernelDensity(const extendedvektor& intervals, std::int32_t K);
-  long double operator()(long double x) const;
+  long double operator()(long double x) const {
+    Workspace workspace;
+    return (*this)(x, workspace);
+  }
+  long double operator()(long double x, Workspace& workspace) const;
 
   long double bandwidth() const { return h_; }
 
@@ -52,6 +62,20 @@ class KernelDensity {
   // The squared distance beyond which a term cannot change a sum in
   // [2^sumExponent, 2^(sumExponent+1)).
   double negligibleLimit(int sumExponent) const;
+
+  // The intervals grouped by value: bucket b holds the indices
+  // byBucket_[bucketStart_[b] .. bucketStart_[b + 1]) of the intervals whose
+  // double value v has bucketOf(v) = b, a non-decreasing function of v.
+  std::int32_t bucketOf(double v) const;
+  void groupByValue();
+  double bucketOrigin_ = 0, bucketScale_ = 0;
+  double lastBucket_ = 0;
+  std::vector<std::int32_t> bucketStart_, byBucket_;
+  // Marks in `marks` the indices from `first` on of the intervals in the
+  // buckets that can hold values within the limit of xd; returns false and
+  // marks nothing when they are more than a few.
+  bool markNear(double xd, double limit, std::int32_t first,
+                std::vector<std::uint64_t>& marks) const;
 };
 
 // The estimate at each of xs and the floating-point exceptions computing it
