@@ -133,6 +133,7 @@ IntervalLinesAhead::IntervalLinesAhead(const extendedvektor& series, std::int32_
   const std::uint64_t text = static_cast<std::uint64_t>(count) * platform::IntervalFile::kLineBytes;
   const std::uint64_t available = availableMemory();
   if (available == 0 || text > available / 4) return;
+  blocks_.resize((static_cast<std::size_t>(count) - 1) / kBlock + 1);
   // The numbers are rounded in the caller's rounding mode.
   std::fenv_t caller;
   std::fegetenv(&caller);
@@ -143,30 +144,39 @@ IntervalLinesAhead::IntervalLinesAhead(const extendedvektor& series, std::int32_
     });
   } catch (const std::system_error&) {
     // No thread to be had: the lines are made when appended.
+    blocks_.clear();
   }
 }
 
 void IntervalLinesAhead::format(const std::stop_token& stop) {
-  constexpr std::int64_t kBlock = 65536;
   try {
-    lines_.reserve(static_cast<std::size_t>(count_) * platform::IntervalFile::kLineBytes);
-    for (std::int64_t first = 1; first <= count_; first += kBlock) {
-      if (stop.stop_requested()) return;
-      platform::appendIntervalLines(
-          lines_, series_, static_cast<std::int32_t>(first),
-          static_cast<std::int32_t>(std::min<std::int64_t>(count_, first + kBlock - 1)));
+    for (;;) {
+      const std::size_t b = next_.fetch_add(1, std::memory_order_relaxed);
+      if (b >= blocks_.size() || stop.stop_requested() || failed_.load()) return;
+      const std::int64_t first = static_cast<std::int64_t>(b) * kBlock + 1;
+      const std::int64_t last = std::min<std::int64_t>(count_, first + kBlock - 1);
+      std::string& lines = blocks_[b];
+      lines.reserve(static_cast<std::size_t>(last - first + 1) *
+                    platform::IntervalFile::kLineBytes);
+      platform::appendIntervalLines(lines, series_, static_cast<std::int32_t>(first),
+                                    static_cast<std::int32_t>(last));
     }
-    complete_ = true;
   } catch (const std::bad_alloc&) {
-    std::string().swap(lines_);
+    failed_ = true;
   }
 }
 
 void IntervalLinesAhead::appendTo(platform::IntervalFile& file) {
-  if (thread_.joinable()) thread_.join();
-  if (complete_) {
-    file.appendLines(lines_);
+  if (thread_.joinable()) {
+    // The blocks not yet claimed are made here too; joining waits for the
+    // thread's last one.
+    format(std::stop_token{});
+    thread_.join();
+  }
+  if (!blocks_.empty() && !failed_) {
+    file.appendLines(blocks_);
   } else {
+    std::vector<std::string>().swap(blocks_);
     file.append(series_, count_);
   }
 }

@@ -3,12 +3,14 @@
 // interval file.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gasrun/gas_constants.h"
 #include "gasrun/gasrun_state.h"
@@ -55,9 +57,11 @@ void writeIntervals(const GasrunState& state, platform::IntervalFile& intervalFi
 // The lines of a series for the interval file, made on a thread of their
 // own from construction on, while the statistics run, so that appending
 // them afterwards costs the writing only (formatting 16 million values takes
-// some 5 seconds). Without a second thread, or when the memory for the text
-// cannot be spared, the lines are made when appended. The series must stay
-// as it is while the object lives.
+// some 5 seconds of a core). The lines are made in blocks; the blocks left
+// when the file is appended to are shared between that thread and the
+// caller. Without a second thread, or when the memory for the text cannot
+// be spared, the lines are made when appended. The series must stay as it
+// is while the object lives.
 class IntervalLinesAhead {
  public:
   IntervalLinesAhead(const extendedvektor& series, std::int32_t count, bool ownThread);
@@ -68,18 +72,20 @@ class IntervalLinesAhead {
 
   // Whether the lines are being made on a thread of their own.
   bool madeAhead() const { return thread_.joinable(); }
-  // Appends series[1..count] to the file as IntervalFile::append does, once
-  // (waits for the formatting).
+  // Appends series[1..count] to the file as IntervalFile::append does, once.
   void appendTo(platform::IntervalFile& file);
 
  private:
+  // Makes blocks not yet claimed until there are none left or stop says so.
   void format(const std::stop_token& stop);
 
+  static constexpr std::int32_t kBlock = 65536;  // values a block
   const extendedvektor& series_;
   std::int32_t count_;
-  std::string lines_;
-  bool complete_ = false;  // lines_ holds every line
-  std::jthread thread_;    // last: stopped and joined before the text goes
+  std::vector<std::string> blocks_;   // the lines of values kBlock b + 1 .. kBlock (b + 1)
+  std::atomic<std::size_t> next_{0};  // the next block to claim
+  std::atomic<bool> failed_{false};   // a block could not be made (no memory)
+  std::jthread thread_;               // last: stopped and joined before the blocks go
 };
 
 }  // namespace gasrun

@@ -116,8 +116,10 @@ void IntervalFile::append(const extendedvektor& series, std::int32_t count) {
   });
 }
 
-void IntervalFile::appendLines(std::string_view lines) {
-  appendRun([&](const auto& write) { write(lines); });
+void IntervalFile::appendLines(const std::vector<std::string>& pieces) {
+  appendRun([&](const auto& write) {
+    for (const std::string& piece : pieces) write(piece);
+  });
 }
 
 void IntervalFile::discardFrom(std::uint64_t runStart) {

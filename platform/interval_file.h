@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/types.h"
 #include "platform/user_error.h"
@@ -43,9 +44,9 @@ class IntervalFile {
   // exactly what it held before the call.
   void append(const extendedvektor& series, std::int32_t count);
   // The same with the lines already made (appendIntervalLines for
-  // series[1..count]): writes and forces them as append does, whole or not
-  // at all.
-  void appendLines(std::string_view lines);
+  // series[1..count]), in pieces one after the other: writes and forces
+  // them as append does, whole or not at all.
+  void appendLines(const std::vector<std::string>& pieces);
 
   // Bytes this program has appended and kept: always a whole number of
   // lines.

@@ -101,8 +101,9 @@ TEST_F(IntervalFileTest, AFifoIsRefusedWithoutWaitingForAReader) {
 
 TEST_F(IntervalFileTest, TheFileSizeLimitFailsTheRunAndKeepsTheEarlierRuns) {
   const extendedvektor next{0.0L, 4.0L, 5.0L};
-  std::string made;
-  appendIntervalLines(made, next, 1, 2);
+  std::vector<std::string> made(2);
+  appendIntervalLines(made[0], next, 1, 1);
+  appendIntervalLines(made[1], next, 2, 2);
   // The series formatted here, and its lines made beforehand.
   const std::vector<std::function<void(IntervalFile&)>> appends{
       [&](IntervalFile& file) { file.append(next, 2); },
