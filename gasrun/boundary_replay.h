@@ -84,7 +84,7 @@ class BoundaryReplay {
   const Boundary& result(std::int64_t job) const { return out_[job & 1]; }
   // Whether particle j's exact state in the results of `job` (one of the
   // last two jobs) is there already: its chunk is replayed, the job perhaps
-  // not yet.
+  // not yet. For the posting thread, as is loadAhead.
   bool ready(std::int64_t job, std::size_t j) const {
     const std::size_t chunk = (j - 1) / kChunk;
     return (job == posted_ && chunk < loaded_) ||

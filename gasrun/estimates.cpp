@@ -80,7 +80,7 @@ KernelDensity::KernelDensity(const extendedvektor& intervals, std::int32_t K)
   kernelExponent_ = std::ilogb(c_) + 1;
   const long double limit = 2.0L * kZeroExponent * h_ * h_ * 1.01L;
   // The screen needs every quantity well inside the double range.
-  bool representable = std::isfinite(limit) && limit > 1e-280L && limit < 1e280L;
+  bool representable = K >= 1 && std::isfinite(limit) && limit > 1e-280L && limit < 1e280L;
   for (std::int32_t i = 1; representable && i <= K; ++i) {
     const long double v = std::fabs(intervals[static_cast<std::size_t>(i)]);
     representable = v < 1e12L * h_;

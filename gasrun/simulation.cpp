@@ -120,10 +120,6 @@ std::uint64_t simulate(GasrunState& state, platform::UniformGenerator& random,
   return seed;
 }
 
-void writeIntervals(const GasrunState& state, platform::IntervalFile& intervalFile) {
-  intervalFile.append(state.intervals, collisionCount(state));
-}
-
 IntervalLinesAhead::IntervalLinesAhead(const extendedvektor& series, std::int32_t count,
                                        bool ownThread)
     : series_(series), count_(count) {

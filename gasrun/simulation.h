@@ -51,9 +51,6 @@ inline std::int32_t collisionCount(const GasrunState& state) {
   return countKind(state.eventLog, state.eventCount, collisionKind);
 }
 
-// Appends intervals[1..K] of the last run to the interval file.
-void writeIntervals(const GasrunState& state, platform::IntervalFile& intervalFile);
-
 // The lines of a series for the interval file, made on a thread of their
 // own from construction on, while the statistics run, so that appending
 // them afterwards costs the writing only (formatting 16 million values takes

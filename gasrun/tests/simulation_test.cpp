@@ -95,7 +95,7 @@ class IntervalFileRuns : public ::testing::Test {
       settings.engine = EngineKind::reference;
       simulate(state, random, settings);
       counts.push_back(collisionCount(state));
-      writeIntervals(state, file);
+      IntervalLinesAhead(state.intervals, collisionCount(state), false).appendTo(file);
     }
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
