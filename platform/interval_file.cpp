@@ -129,7 +129,7 @@ void IntervalFile::discardFrom(std::uint64_t runStart) {
 void appendIntervalLines(std::string& text, const extendedvektor& series, std::int32_t first,
                          std::int32_t last) {
   for (std::int64_t i = first; i <= last; ++i) {
-    text += intervalLine(series[static_cast<std::size_t>(i)]);
+    appendIntervalLine(text, series[static_cast<std::size_t>(i)]);
     text += "\r\n";
   }
 }

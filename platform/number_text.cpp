@@ -1,14 +1,136 @@
 #include "platform/number_text.h"
 
+#include <algorithm>
+#include <array>
+#include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
 namespace {
 constexpr int kConversionDigits = 18;
+
+// The first rounding without the C library, where it is plain integer
+// arithmetic: a normal extended real v = m 2^q (m the 64-bit significand)
+// with 10^-38 <= v < 10^17 and the rounding to nearest. Then N = v 10^k with
+// k = 17 - floor(log10 v) in [0, 55] is m 5^k 2^(q+k), and 5^k fits in 128
+// bits: the product m 5^k is an exact 192-bit integer, shifted right by
+// s = -(q + k) > 0 (N has 18 digits, m 64 bits). Rounding N to an integer,
+// ties to even, from the bits shifted out gives the same 18 digits as the C
+// library's exact conversion. floor(log10 v) is estimated in double and
+// corrected until the integer part of N has 18 digits.
+struct Bits192 {
+  std::uint64_t lo = 0, mid = 0, hi = 0;
+};
+
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr std::array<Wide, 56> powersOfFive() {
+  std::array<Wide, 56> p{};
+  p[0] = 1;
+  for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 5;
+  return p;
 }
+constexpr std::array<Wide, 56> kPowersOfFive = powersOfFive();
+
+Bits192 times(std::uint64_t m, Wide f) {
+  const auto low = static_cast<Wide>(m) * static_cast<std::uint64_t>(f);
+  const auto high = static_cast<Wide>(m) * static_cast<std::uint64_t>(f >> 64);
+  const Wide middle = (low >> 64) + static_cast<std::uint64_t>(high);
+  return {static_cast<std::uint64_t>(low), static_cast<std::uint64_t>(middle),
+          static_cast<std::uint64_t>(high >> 64) + static_cast<std::uint64_t>(middle >> 64)};
+}
+
+// Bit i of x, 0 <= i < 192.
+bool bitAt(const Bits192& x, int i) {
+  const std::uint64_t limbs[3] = {x.lo, x.mid, x.hi};
+  return ((limbs[i / 64] >> (i % 64)) & 1) != 0;
+}
+
+// Whether every bit of x at or above bit `from` (>= 0) is zero.
+bool zeroFrom(const Bits192& x, int from) {
+  const std::uint64_t limbs[3] = {x.lo, x.mid, x.hi};
+  for (int w = 0; w < 3; ++w) {
+    const int low = w * 64;
+    if (from >= low + 64) continue;
+    const std::uint64_t mask = from <= low ? ~0ULL : ~((1ULL << (from - low)) - 1);
+    if ((limbs[w] & mask) != 0) return false;
+  }
+  return true;
+}
+
+// x >> s for 0 < s < 192, when the result fits 64 bits; and whether the
+// bits shifted out, below the highest of them, are all zero.
+std::uint64_t shiftedRight(const Bits192& x, int s, bool& lowerZero) {
+  const std::uint64_t limbs[3] = {x.lo, x.mid, x.hi};
+  const int word = s / 64, bit = s % 64;
+  std::uint64_t result = limbs[word] >> bit;
+  if (bit != 0 && word + 1 < 3) result |= limbs[word + 1] << (64 - bit);
+  // Bits 0 .. s-2 all zero?
+  lowerZero = true;
+  const int below = s - 1;
+  for (int w = 0; w < 3 && w * 64 < below; ++w) {
+    const int count = std::min(64, below - w * 64);
+    const std::uint64_t mask = count == 64 ? ~0ULL : (1ULL << count) - 1;
+    if ((limbs[w] & mask) != 0) lowerZero = false;
+  }
+  return result;
+}
+
+// The 18 digits N (10^17 <= N < 10^18) and the decimal exponent of |value|,
+// as the C library's "%.17Le" gives them, or false where the integer
+// arithmetic above does not apply.
+bool eighteenDigits(long double value, std::uint64_t& digits, int& exponent) {
+  if (std::fegetround() != FE_TONEAREST) return false;
+  unsigned char bytes[10];
+  std::memcpy(bytes, &value, sizeof bytes);
+  std::uint64_t m = 0;
+  std::memcpy(&m, bytes, sizeof m);
+  const int biased = (bytes[8] | (bytes[9] << 8)) & 0x7fff;
+  if (biased == 0 || biased == 0x7fff || (m >> 63) == 0) return false;
+  const int q = biased - 16383 - 63;
+  const long double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-38L && magnitude < 1e17L)) return false;
+  constexpr std::uint64_t kLow = 100000000000000000ULL, kHigh = 1000000000000000000ULL;
+  int d = static_cast<int>(std::floor(std::log10(static_cast<double>(magnitude))));
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const int k = 17 - d;
+    if (k < 0 || k > 55) return false;
+    const int s = -(q + k);
+    if (s <= 0 || s >= 192) return false;
+    const Bits192 product = times(m, kPowersOfFive[static_cast<std::size_t>(k)]);
+    // The integer part must fit 64 bits: nothing at or above bit s + 64.
+    if (!zeroFrom(product, s + 64)) {
+      ++d;
+      continue;
+    }
+    bool lowerZero = false;
+    std::uint64_t n = shiftedRight(product, s, lowerZero);
+    if (n < kLow) {
+      --d;
+      continue;
+    }
+    if (n >= kHigh) {
+      ++d;
+      continue;
+    }
+    // Round to nearest, ties to even: the highest bit shifted out is the half.
+    if (bitAt(product, s - 1) && (!lowerZero || (n & 1) != 0)) ++n;
+    if (n == kHigh) {
+      n = kLow;
+      ++d;
+    }
+    digits = n;
+    exponent = d;
+    return true;
+  }
+  return false;
+}
+}  // namespace
 
 DecimalDigits decimalDigits(long double value, int precision) {
   DecimalDigits d;
@@ -35,16 +157,24 @@ DecimalDigits decimalDigits(long double value, int precision) {
   // library converts the binary value exactly and rounds in the current
   // rounding mode, which is to nearest). The point character depends on the
   // C locale, so only the digits and the exponent are read back.
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*Le", kConversionDigits - 1, std::fabs(value));
-  std::string digits18;
-  const char* p = buffer;
-  for (; *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9') digits18 += *p;
-  int exponent = std::atoi(p + 1);
+  char digits18[kConversionDigits] = {};
+  int exponent = 0;
+  std::uint64_t n = 0;
+  if (eighteenDigits(value, n, exponent)) {
+    for (int i = kConversionDigits - 1; i >= 0; --i, n /= 10)
+      digits18[i] = static_cast<char>('0' + n % 10);
+  } else {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*Le", kConversionDigits - 1, std::fabs(value));
+    const char* p = buffer;
+    int count = 0;
+    for (; *p != 'e'; ++p)
+      if (*p >= '0' && *p <= '9' && count < kConversionDigits) digits18[count++] = *p;
+    exponent = std::atoi(p + 1);
+  }
 
   // Second rounding: the 18 digits to the precision, by the next digit.
-  std::string digits = digits18.substr(0, static_cast<std::size_t>(precision));
+  std::string digits(digits18, static_cast<std::size_t>(std::min(precision, kConversionDigits)));
   if (precision < kConversionDigits && digits18[static_cast<std::size_t>(precision)] >= '5') {
     int i = precision - 1;
     while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9')
@@ -57,7 +187,7 @@ DecimalDigits decimalDigits(long double value, int precision) {
       ++exponent;
     }
   }
-  d.digits = digits;
+  d.digits = std::move(digits);
   d.pointPosition = exponent + 1;
   return d;
 }
@@ -141,22 +271,34 @@ std::string rateLabel(long double value, std::string_view separator) {
   return exponentText(value, 10, separator);
 }
 
-std::string intervalLine(long double value) {
+void appendIntervalLine(std::string& text, long double value) {
   const DecimalDigits d = decimalDigits(value, 15);
   if (d.notFinite) {
     // Not reachable in a run (floating-point failures end it first); keep
     // the line length so the file stays a file of 25-byte lines.
-    std::string text = notFiniteText(d);
-    text.insert(0, 23 - text.size(), ' ');
-    return text;
+    const std::string word = notFiniteText(d);
+    text.append(23 - word.size(), ' ');
+    text += word;
+    return;
   }
   const int exponent = d.zero ? 0 : d.pointPosition - 1;
-  std::string text(1, d.negative ? '-' : ' ');
-  text += d.digits[0];
-  text += '.';
-  text += d.digits.substr(1);
-  text += exponent < 0 ? "E-" : "E+";
-  text += paddedExponent(std::abs(exponent), 4);
+  // Sign or blank, d.ddddddddddddd, "E", the exponent's sign, 4 digits (a
+  // finite extended real's decimal exponent has at most 4).
+  char line[23];
+  line[0] = d.negative ? '-' : ' ';
+  line[1] = d.digits[0];
+  line[2] = '.';
+  for (int i = 1; i < 15; ++i) line[2 + i] = d.digits[static_cast<std::size_t>(i)];
+  line[17] = 'E';
+  line[18] = exponent < 0 ? '-' : '+';
+  for (int i = 22, e = std::abs(exponent); i >= 19; --i, e /= 10)
+    line[i] = static_cast<char>('0' + e % 10);
+  text.append(line, sizeof line);
+}
+
+std::string intervalLine(long double value) {
+  std::string text;
+  appendIntervalLine(text, value);
   return text;
 }
 

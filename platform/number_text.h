@@ -50,6 +50,8 @@ std::string rateLabel(long double value, std::string_view separator);
 // One line of the interval file without its line break: 23 characters,
 // sign or blank, 15 digits with ".", "E", exponent sign, 4 exponent digits.
 std::string intervalLine(long double value);
+// The same appended to `text`.
+void appendIntervalLine(std::string& text, long double value);
 
 // An integer in plain decimal.
 std::string integerText(long long value);

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -123,6 +130,65 @@ TEST(NumberText, NotFiniteValues) {
   EXPECT_EQ(plainText(-inf, ","), "-INF");
   EXPECT_EQ(statisticText(inf - inf, ","), "NAN");
   EXPECT_EQ(intervalLine(inf).size(), 23u);
+}
+
+// The first rounding, 18 digits of the exact value with ties to even, is the
+// C library's "%.17Le": checked against it on values the integer arithmetic
+// handles (random significands from 1e-38 to 1e17, the decimal boundaries,
+// exact ties in both directions) and on values around and beyond that range,
+// in both rounding modes.
+TEST(DecimalDigits, EighteenDigitsAreTheCLibrarys) {
+  std::vector<long double> values;
+  std::mt19937_64 bits(42);
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t m = bits() | (1ULL << 63);
+    const int e = static_cast<int>(bits() % 220) - 190;  // about 1e-57 .. 1e20
+    values.push_back(std::ldexp(static_cast<long double>(m), e - 63));
+  }
+  for (int d = -40; d <= 19; ++d) {
+    const long double p = std::pow(10.0L, static_cast<long double>(d));
+    for (const long double v : {p, std::nextafter(p, 0.0L), std::nextafter(p, 1e30L),
+                                p * (1 - 5e-19L), p * (1 + 5e-19L), p * 9.999999999999999995L})
+      values.push_back(v);
+  }
+  // Exact ties: m 5^k = 2^(s-1) modulo 2^s, so that v 10^k = m 5^k 2^-s
+  // ends in exactly one half (possible for s up to 64).
+  for (int k = 0; k <= 25; ++k) {
+    std::uint64_t five = 1;
+    for (int i = 0; i < k; ++i) five *= 5;
+    std::uint64_t inverse = five;  // Newton's iteration for 1 / 5^k modulo 2^64
+    for (int i = 0; i < 6; ++i) inverse *= 2 - five * inverse;
+    for (int s = 1; s <= 64; ++s) {
+      const std::uint64_t mask = s == 64 ? ~0ULL : (1ULL << s) - 1;
+      const std::uint64_t r = ((1ULL << (s - 1)) * inverse) & mask;
+      for (int t = 0; t < 4; ++t) {
+        const std::uint64_t m = s == 64 ? r : ((bits() | (1ULL << 63)) & ~mask) | r;
+        if ((m >> 63) == 0) continue;
+        values.push_back(std::ldexp(static_cast<long double>(m), -(s + k)));
+      }
+    }
+  }
+  for (const int mode : {FE_TONEAREST, FE_UPWARD}) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    int mismatches = 0;
+    for (const long double v : values) {
+      for (const long double signed_ : {v, -v}) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.17Le", std::fabs(signed_));
+        std::string digits;
+        const char* p = buffer;
+        for (; *p != 'e'; ++p)
+          if (*p >= '0' && *p <= '9') digits += *p;
+        const DecimalDigits d = decimalDigits(signed_, 18);
+        if (d.digits != digits || d.pointPosition != std::atoi(p + 1) + 1 ||
+            d.negative != (signed_ < 0))
+          if (++mismatches <= 5)
+            ADD_FAILURE() << buffer << " gave " << d.digits << " E" << d.pointPosition;
+      }
+    }
+    std::fesetround(FE_TONEAREST);
+    EXPECT_EQ(mismatches, 0) << "mode " << mode;
+  }
 }
 
 }  // namespace
