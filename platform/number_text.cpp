@@ -153,10 +153,11 @@ DecimalDigits decimalDigits(long double value, int precision) {
     return d;
   }
 
-  // First rounding: 18 significant digits of the exact value, ties to even (the C
-  // library converts the binary value exactly and rounds in the current
-  // rounding mode, which is to nearest). The point character depends on the
-  // C locale, so only the digits and the exponent are read back.
+  // First rounding: 18 significant digits of the exact value, ties to even:
+  // in integer arithmetic where that is exact (above), else by the C
+  // library, which converts the binary value exactly and rounds in the
+  // current rounding mode. The point character depends on the C locale, so
+  // only the digits and the exponent are read back.
   char digits18[kConversionDigits] = {};
   int exponent = 0;
   std::uint64_t n = 0;

@@ -172,16 +172,16 @@ TEST(DecimalDigits, EighteenDigitsAreTheCLibrarys) {
     ASSERT_EQ(std::fesetround(mode), 0);
     int mismatches = 0;
     for (const long double v : values) {
-      for (const long double signed_ : {v, -v}) {
+      for (const long double each : {v, -v}) {
         char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.17Le", std::fabs(signed_));
+        std::snprintf(buffer, sizeof buffer, "%.17Le", std::fabs(each));
         std::string digits;
         const char* p = buffer;
         for (; *p != 'e'; ++p)
           if (*p >= '0' && *p <= '9') digits += *p;
-        const DecimalDigits d = decimalDigits(signed_, 18);
+        const DecimalDigits d = decimalDigits(each, 18);
         if (d.digits != digits || d.pointPosition != std::atoi(p + 1) + 1 ||
-            d.negative != (signed_ < 0))
+            d.negative != (each < 0))
           if (++mismatches <= 5)
             ADD_FAILURE() << buffer << " gave " << d.digits << " E" << d.pointPosition;
       }
