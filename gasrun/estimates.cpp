@@ -112,8 +112,7 @@ void KernelDensity::groupByValue() {
   const double width = std::max(static_cast<double>(h_), (high - low) / 0x1p20);
   bucketOrigin_ = low;
   bucketScale_ = 1.0 / width;
-  lastBucket_ = 0x1p21;  // above any bucket of the values, for bucketOf(high)
-  lastBucket_ = static_cast<double>(bucketOf(high));
+  lastBucket_ = std::floor((high - low) * bucketScale_);  // at most about 2^20
   const auto buckets = static_cast<std::size_t>(lastBucket_) + 1;
   bucketStart_.assign(buckets + 1, 0);
   for (std::int32_t i = 1; i <= K_; ++i)

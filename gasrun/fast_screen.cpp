@@ -22,6 +22,11 @@ constexpr std::size_t kLanes = 4;
 typedef float FloatLanes __attribute__((vector_size(32), aligned(4)));
 typedef std::int32_t FloatMask __attribute__((vector_size(32), aligned(4)));
 constexpr std::size_t kFloatLanes = 8;
+// Four step counts, and four floats (half the width), for the copies'
+// refresh.
+typedef std::int64_t StepLanes __attribute__((vector_size(32), aligned(8)));
+typedef float FloatHalfLanes __attribute__((vector_size(16), aligned(4)));
+constexpr std::int64_t kMagnitudeBits = 0x7fffffffffffffff;  // all but the sign
 
 // Folded within the register (two shuffles), not lane by lane through memory.
 bool anyLane(const Mask& m) {
@@ -48,12 +53,6 @@ void appendHits(const Mask& hit, std::size_t j, std::int32_t first,
     if (hit[k]) out.push_back(first + static_cast<std::int32_t>(j + k));
 }
 
-}  // namespace
-
-namespace {
-typedef std::int64_t StepLanes __attribute__((vector_size(32), aligned(8)));
-typedef float FloatHalfLanes __attribute__((vector_size(16), aligned(4)));
-constexpr std::int64_t kMagnitudeBits = 0x7fffffffffffffff;
 }  // namespace
 
 // Four particles at a time, the same operations in each lane as for one;
