@@ -6,7 +6,8 @@
 // class t! the pattern 1..t of a vector that never falls.
 //
 // The counting here computes the class number straight from the rank
-// pattern in O(t^2) and extends counts incrementally; the literal
+// pattern, a bit set of the elements not yet placed, and extends counts
+// incrementally; the literal
 // enumeration is kept as the reference it is tested against.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <string>
@@ -135,6 +136,50 @@ TEST(RankPattern, PatternsClassesAndTies) {
     const realmatrix sorted = sortWithRanks(rows, 0, t, 2);
     for (int r = 0; r < t; ++r)
       EXPECT_EQ(sorted[static_cast<std::size_t>(r)][1], pattern[static_cast<std::size_t>(r)]);
+  }
+}
+
+// Vectors drawn from values that share the leading bits of their
+// significands, differ in sign, or lie outside the normal range: the
+// pattern is the stable ascending sort's whichever way it is found.
+TEST(RankPattern, NearTiesSignsAndSpecialValuesAgreeWithTheStableSort) {
+  const long double one = 1.0L;
+  const std::vector<long double> pool = {
+      one,
+      one + 0x1p-62L,  // the same leading 49 fraction bits as 1
+      one + 0x1p-63L,
+      one + 0x1p-40L,
+      0.75L,
+      0.0L,
+      -0.0L,
+      -one,
+      -one - 0x1p-62L,
+      std::numeric_limits<long double>::denorm_min(),
+      std::numeric_limits<long double>::min(),
+      std::numeric_limits<long double>::max(),
+      std::numeric_limits<long double>::infinity(),
+      -std::numeric_limits<long double>::infinity(),
+      1e300L,
+      1e300L * (one + 0x1p-63L),
+  };
+  std::mt19937 random(3);
+  for (int trial = 0; trial < 20000; ++trial) {
+    const int t = 2 + trial % 8;
+    // Mostly values near 1, so that whole vectors of normal values tie in
+    // their leading bits.
+    const std::size_t choices = trial % 3 == 0 ? pool.size() : 5;
+    std::vector<long double> values;
+    realmatrix rows;
+    for (int r = 0; r < t; ++r) {
+      values.push_back(pool[random() % choices]);
+      rows.push_back({values.back(), static_cast<long double>(r + 1)});
+    }
+    integervektor pattern(static_cast<std::size_t>(t));
+    rankPatternOf(values.data(), t, pattern.data());
+    const realmatrix sorted = sortWithRanks(rows, 0, t, 2);
+    for (int r = 0; r < t; ++r)
+      ASSERT_EQ(sorted[static_cast<std::size_t>(r)][1], pattern[static_cast<std::size_t>(r)])
+          << "trial " << trial << ", rank " << r;
   }
 }
 
