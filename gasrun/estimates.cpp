@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/large_pages.h"
+
 namespace gasrun {
 
 long double estimateLambda(const extendedvektor& series, std::int32_t K) {
@@ -88,7 +90,7 @@ KernelDensity::KernelDensity(const extendedvektor& intervals, std::int32_t K)
   if (!representable) return;
   screened_ = true;
   screenLimit_ = static_cast<double>(limit);
-  coarse_.resize(static_cast<std::size_t>(K) + 1);
+  platform::assignOnLargePages(coarse_, static_cast<std::size_t>(K) + 1, 0.0);
   for (std::int32_t i = 1; i <= K; ++i)
     coarse_[static_cast<std::size_t>(i)] =
         static_cast<double>(intervals[static_cast<std::size_t>(i)]);
@@ -118,7 +120,7 @@ void KernelDensity::groupByValue() {
   for (std::int32_t i = 1; i <= K_; ++i)
     ++bucketStart_[static_cast<std::size_t>(bucketOf(coarse_[static_cast<std::size_t>(i)])) + 1];
   for (std::size_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
-  byBucket_.resize(static_cast<std::size_t>(K_));
+  platform::assignOnLargePages(byBucket_, static_cast<std::size_t>(K_), 0);
   std::vector<std::int32_t> next(bucketStart_.begin(), bucketStart_.end() - 1);
   for (std::int32_t i = 1; i <= K_; ++i) {
     const auto b = static_cast<std::size_t>(bucketOf(coarse_[static_cast<std::size_t>(i)]));

@@ -13,6 +13,7 @@
 #include "gasrun/gas_constants.h"
 #include "gasrun/reference_engine.h"
 #include "platform/floating_point.h"
+#include "platform/large_pages.h"
 #include "platform/text_to_number.h"
 #include "platform/user_error.h"
 
@@ -91,7 +92,8 @@ std::uint64_t simulate(GasrunState& state, platform::UniformGenerator& random,
   // The N events fill slots 1..N in order; a floating-point failure ends
   // the run at the event that raised it.
   try {
-    state.eventLog.assign(static_cast<std::size_t>(state.eventCount) + 1, tEventEntry{});
+    platform::assignOnLargePages(state.eventLog, static_cast<std::size_t>(state.eventCount) + 1,
+                                 tEventEntry{});
   } catch (const std::bad_alloc&) {
     tooManyEvents(state.eventCount);
   }
@@ -112,7 +114,7 @@ std::uint64_t simulate(GasrunState& state, platform::UniformGenerator& random,
   // The collision intervals; the scope checks their sums on the way out.
   const std::int32_t K = collisionCount(state);
   try {
-    state.intervals.assign(static_cast<std::size_t>(K) + 1, 0.0L);
+    platform::assignOnLargePages(state.intervals, static_cast<std::size_t>(K) + 1, 0.0L);
   } catch (const std::bad_alloc&) {
     tooManyEvents(state.eventCount);
   }
@@ -152,8 +154,10 @@ void IntervalLinesAhead::format(const std::stop_token& stop) {
       const std::int64_t first = static_cast<std::int64_t>(b) * kBlock + 1;
       const std::int64_t last = std::min<std::int64_t>(count_, first + kBlock - 1);
       std::string& lines = blocks_[b];
-      lines.reserve(static_cast<std::size_t>(last - first + 1) *
-                    platform::IntervalFile::kLineBytes);
+      const std::size_t bytes =
+          static_cast<std::size_t>(last - first + 1) * platform::IntervalFile::kLineBytes;
+      lines.reserve(bytes);
+      platform::preferLargePages(lines.data(), bytes);
       platform::appendIntervalLines(lines, series_, static_cast<std::int32_t>(first),
                                     static_cast<std::int32_t>(last));
     }

@@ -54,7 +54,7 @@ inline std::int32_t collisionCount(const GasrunState& state) {
 // The lines of a series for the interval file, made on a thread of their
 // own from construction on, while the statistics run, so that appending
 // them afterwards costs the writing only (formatting 16 million values takes
-// some 5 seconds of a core). The lines are made in blocks; the blocks left
+// some 3 seconds of a core). The lines are made in blocks; the blocks left
 // when the file is appended to are shared between that thread and the
 // caller. Without a second thread, or when the memory for the text cannot
 // be spared, the lines are made when appended. The series must stay as it
@@ -72,11 +72,14 @@ class IntervalLinesAhead {
   // Appends series[1..count] to the file as IntervalFile::append does, once.
   void appendTo(platform::IntervalFile& file);
 
+  // Values a block: some 6.5 MB of text, a few huge pages (platform/
+  // large_pages.h).
+  static constexpr std::int32_t kBlock = 1 << 18;
+
  private:
   // Makes blocks not yet claimed until there are none left or stop says so.
   void format(const std::stop_token& stop);
 
-  static constexpr std::int32_t kBlock = 65536;  // values a block
   const extendedvektor& series_;
   std::int32_t count_;
   std::vector<std::string> blocks_;   // the lines of values kBlock b + 1 .. kBlock (b + 1)

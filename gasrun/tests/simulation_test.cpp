@@ -127,7 +127,7 @@ TEST_F(IntervalFileRuns, RunsAppendTheirLinesAndSeedsRepeat) {
 // the rounding modes a caller may have set: its lines made ahead are those
 // made when appended; a series that is not appended leaves the file alone.
 TEST_F(IntervalFileRuns, LinesMadeAheadAreTheLinesMadeWhenAppended) {
-  extendedvektor series(150'001, 0.0L);
+  extendedvektor series(2 * IntervalLinesAhead::kBlock + 1'001, 0.0L);
   std::mt19937_64 bits(7);
   for (std::size_t i = 1; i < series.size(); ++i)
     series[i] = static_cast<long double>(bits() >> 11) * 0x1p-53L * 3.7e-10L + 1e-13L;

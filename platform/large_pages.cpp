@@ -1,0 +1,30 @@
+#include "platform/large_pages.h"
+
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace platform {
+
+void preferLargePages(const void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+  constexpr std::uintptr_t kPage = 4096;
+  if (data == nullptr || bytes < kHugePage) return;
+  // madvise takes whole pages; the pages at either end that the array
+  // shares with other memory are left alone.
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
+  if (end <= begin) return;
+  // A kernel without transparent huge pages refuses (EINVAL): the pages
+  // stay as they are.
+  (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+}  // namespace platform
