@@ -429,16 +429,14 @@ bool FastEngine::screenPairsWith(Index i, bool forCourseList, Index second) {
   candidates_.clear();
   secondCandidates_.clear();
   const std::optional<screen::FloatMargins> floatMargins = screen::floatMargins(bounds, *margins);
-  const screen::Copies copies{xe_.particlesData(), ye_.particlesData(), vxd_.particlesData(),
-                              vyd_.particlesData(), clock_};
   const screen::FloatCopies floats{xef_.particlesData(), yef_.particlesData(), vxf_.particlesData(),
                                    vyf_.particlesData(), static_cast<float>(clock_)};
   const auto n = static_cast<std::size_t>(particleCount);
   if (second == 0) {
-    screen::screenPairs(n, copies, copyNow(i), *margins, 1, candidates_,
+    screen::screenPairs(n, copies(), copyNow(i), *margins, 1, candidates_,
                         floatMargins ? &floats : nullptr, floatMargins ? &*floatMargins : nullptr);
   } else {
-    screen::screenPairsTwo(n, copies, copyNow(i), copyNow(second), *margins, 1, candidates_,
+    screen::screenPairsTwo(n, copies(), copyNow(i), copyNow(second), *margins, 1, candidates_,
                            secondCandidates_, floatMargins ? &floats : nullptr,
                            floatMargins ? &*floatMargins : nullptr);
     screenedPairs_ += particleCount - static_cast<std::int64_t>(secondCandidates_.size());
@@ -529,13 +527,15 @@ void FastEngine::predictEvent(Index i) {
   // bound exceeds the best time so far, no later candidate can beat it or
   // tie with it, and none of them needs its exact state.
   const std::optional<screen::TimeBoundSlack> slack = screen::timeBoundSlack(presentBounds());
-  const screen::ScreenedParticle own = copyNow(i);
+  partners_.clear();
+  for (const Index j : *candidates)
+    if (j != i && active_[j]) partners_.push_back(j);
+  bounds_.assign(partners_.size(), 0.0);
+  if (slack)
+    screen::pairTimeLowerBounds(*slack, copyNow(i), copies(), partners_.data(), partners_.size(), 1,
+                                bounds_.data());
   ordered_.clear();
-  for (const Index j : *candidates) {
-    if (j == i || !active_[j]) continue;
-    const double bound = slack ? screen::pairTimeLowerBound(*slack, own, copyNow(j)) : 0;
-    ordered_.push_back({bound, j});
-  }
+  for (std::size_t k = 0; k < partners_.size(); ++k) ordered_.push_back({bounds_[k], partners_[k]});
   // Usually the first candidate or two decide: a short list is put in order
   // one pick at a time, as far as it is used.
   const bool pick = slack && ordered_.size() <= kPickedCandidates;

@@ -135,6 +135,11 @@ class FastEngine : public GasEngine {
     return {screen::copyAt(xe_[j], vxd_[j], clock_), screen::copyAt(ye_[j], vyd_[j], clock_),
             vxd_[j], vyd_[j]};
   }
+  // The double copies of all particles, for the vectorised kernels.
+  screen::Copies copies() const {
+    return {xe_.particlesData(), ye_.particlesData(), vxd_.particlesData(), vyd_.particlesData(),
+            clock_};
+  }
   // Keeps the block floor of j at or below its event-time copy after a write.
   void lowerFloor(Index j);
   void resetFloors();
@@ -237,7 +242,9 @@ class FastEngine : public GasEngine {
   std::unique_ptr<ReferenceEngine> fallback_;
 
   std::vector<Index> candidates_, secondCandidates_;
-  std::vector<std::pair<double, Index>> ordered_;  // candidates with their time bounds
+  std::vector<Index> partners_;                    // a prediction's candidates
+  std::vector<double> bounds_;                     // their time bounds
+  std::vector<std::pair<double, Index>> ordered_;  // both, to be put in order
   std::int64_t exactPairs_ = 0;
   std::int64_t screenedPairs_ = 0;
 };

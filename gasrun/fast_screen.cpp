@@ -472,6 +472,127 @@ double pairTimeLowerBound(const TimeBoundSlack& slack, const ScreenedParticle& i
   return std::min(std::max(closing, formula), kFar);
 }
 
+namespace {
+
+// pairTimeLowerBound in the lanes of an AVX-512 register, eight pairs at a
+// time: every operation of the scalar code, in its order and with its
+// roundings, in the lanes where the scalar code performs it. The other
+// lanes are masked off, so that they raise no flag the scalar code would
+// not (a masked lane reports no floating-point exception).
+__attribute__((target("avx512f"))) void lowerBounds8(const TimeBoundSlack& slack,
+                                                     const ScreenedParticle& i,
+                                                     const Copies& copies, const std::int32_t* js,
+                                                     std::size_t n, std::int32_t first,
+                                                     double* bounds) {
+  const __m512d clock = _mm512_set1_pd(copies.clock);
+  const __m512d ix = _mm512_set1_pd(i.x), iy = _mm512_set1_pd(i.y), ivx = _mm512_set1_pd(i.vx),
+                ivy = _mm512_set1_pd(i.vy);
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d minusInfinity = _mm512_set1_pd(-std::numeric_limits<double>::infinity());
+  const __m512d far = _mm512_set1_pd(kFar);
+  const __m512i magnitude = _mm512_set1_epi64(kMagnitudeBits);
+  const __m512i sign = _mm512_set1_epi64(std::numeric_limits<std::int64_t>::min());
+  for (std::size_t k = 0; k < n; k += 8) {
+    const std::size_t count = std::min<std::size_t>(8, n - k);
+    const auto live = static_cast<__mmask8>((1u << count) - 1);
+    // Gathered by scalar loads, which are faster here than a gather.
+    alignas(64) double ex[8] = {}, ey[8] = {}, evx[8] = {}, evy[8] = {};
+    for (std::size_t m = 0; m < count; ++m) {
+      const auto j = static_cast<std::size_t>(js[k + m] - first);
+      ex[m] = copies.x[j];
+      ey[m] = copies.y[j];
+      evx[m] = copies.vx[j];
+      evy[m] = copies.vy[j];
+    }
+    const __m512d vx = _mm512_load_pd(evx), vy = _mm512_load_pd(evy);
+    // The copies now: copyAt, epoch value + velocity * clock.
+    const __m512d x =
+        _mm512_maskz_add_pd(live, _mm512_load_pd(ex), _mm512_maskz_mul_pd(live, vx, clock));
+    const __m512d y =
+        _mm512_maskz_add_pd(live, _mm512_load_pd(ey), _mm512_maskz_mul_pd(live, vy, clock));
+    const __m512d dx = _mm512_maskz_sub_pd(live, ix, x), dy = _mm512_maskz_sub_pd(live, iy, y);
+    const __m512d dvx = _mm512_maskz_sub_pd(live, ivx, vx),
+                  dvy = _mm512_maskz_sub_pd(live, ivy, vy);
+    const __m512d D = _mm512_maskz_add_pd(live, _mm512_maskz_mul_pd(live, dx, dx),
+                                          _mm512_maskz_mul_pd(live, dy, dy));
+    const __m512d V = _mm512_maskz_add_pd(live, _mm512_maskz_mul_pd(live, dvx, dvx),
+                                          _mm512_maskz_mul_pd(live, dvy, dvy));
+    const __m512d distance = _mm512_maskz_sqrt_pd(live, D);
+    const __m512d speed = _mm512_maskz_sqrt_pd(live, V);
+    const __m512d gap = _mm512_maskz_sub_pd(
+        live, _mm512_maskz_mul_pd(live, distance, _mm512_set1_pd(1 - kRootSlack)),
+        _mm512_set1_pd(slack.distance));
+    // Pairs apart (gap > 0, ordered): the rest is theirs.
+    const __mmask8 apart = _mm512_mask_cmp_pd_mask(live, gap, zero, _CMP_GT_OS);
+    const __m512d closing = _mm512_maskz_mul_pd(
+        apart,
+        _mm512_maskz_div_pd(
+            apart, gap,
+            _mm512_maskz_add_pd(apart,
+                                _mm512_maskz_mul_pd(apart, speed, _mm512_set1_pd(1 + 2 * kU)),
+                                _mm512_set1_pd(slack.speed))),
+        _mm512_set1_pd(1 - kEvaluationSlack));
+    const __m512d B = _mm512_maskz_add_pd(apart, _mm512_maskz_mul_pd(apart, dx, dvx),
+                                          _mm512_maskz_mul_pd(apart, dy, dvy));
+    const __m512d C = _mm512_maskz_sub_pd(apart, _mm512_maskz_mul_pd(apart, dx, dvy),
+                                          _mm512_maskz_mul_pd(apart, dy, dvx));
+    const __m512d screened = _mm512_maskz_sub_pd(
+        apart, _mm512_maskz_mul_pd(apart, _mm512_set1_pd(slack.pair.sumSquared), V),
+        _mm512_maskz_mul_pd(apart, C, C));
+    // Pairs the screen keeps: B < b and then (only where that holds, as the
+    // scalar && does) screened > -disc.
+    const __mmask8 approaching =
+        _mm512_mask_cmp_pd_mask(apart, B, _mm512_set1_pd(slack.pair.b), _CMP_LT_OS);
+    const __mmask8 kept = _mm512_mask_cmp_pd_mask(approaching, screened,
+                                                  _mm512_set1_pd(-slack.pair.disc), _CMP_GT_OS);
+    const __m512d disc = _mm512_maskz_add_pd(kept, screened, _mm512_set1_pd(slack.pair.disc));
+    // std::max(disc, 0.0): 0 where disc < 0, else disc (a NaN stays).
+    const __m512d clamped =
+        _mm512_mask_blend_pd(_mm512_mask_cmp_pd_mask(kept, disc, zero, _CMP_LT_OS), disc, zero);
+    const __m512d root = _mm512_maskz_sqrt_pd(kept, clamped);
+    const __m512d minusB = _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(B), sign));
+    const __m512d absB = _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(B), magnitude));
+    const __m512d b = _mm512_set1_pd(slack.pair.b);
+    const __m512d numerator = _mm512_maskz_sub_pd(
+        kept, _mm512_maskz_sub_pd(kept, _mm512_maskz_sub_pd(kept, minusB, b), root),
+        _mm512_maskz_mul_pd(kept, _mm512_set1_pd(5 * kU),
+                            _mm512_maskz_add_pd(kept, _mm512_maskz_add_pd(kept, absB, b), root)));
+    const __mmask8 ahead = _mm512_mask_cmp_pd_mask(kept, numerator, zero, _CMP_GT_OS);
+    const __m512d formula = _mm512_mask_mul_pd(
+        minusInfinity, ahead,
+        _mm512_maskz_div_pd(ahead, numerator,
+                            _mm512_maskz_add_pd(ahead, V, _mm512_set1_pd(slack.v))),
+        _mm512_set1_pd(1 - 8 * kU));
+    // std::min(std::max(closing, formula), kFar).
+    const __m512d larger = _mm512_mask_blend_pd(
+        _mm512_mask_cmp_pd_mask(kept, closing, formula, _CMP_LT_OS), closing, formula);
+    const __m512d bound =
+        _mm512_mask_blend_pd(_mm512_mask_cmp_pd_mask(kept, far, larger, _CMP_LT_OS), larger, far);
+    // Apart and kept: the bound; apart and ruled out: kFar; in contact: -inf.
+    const __m512d result =
+        _mm512_mask_blend_pd(kept, _mm512_mask_blend_pd(apart, minusInfinity, far), bound);
+    _mm512_mask_storeu_pd(bounds + k, live, result);
+  }
+}
+
+}  // namespace
+
+void pairTimeLowerBounds(const TimeBoundSlack& slack, const ScreenedParticle& i,
+                         const Copies& copies, const std::int32_t* js, std::size_t n,
+                         std::int32_t first, double* bounds) {
+  if (hasAvx512()) {
+    lowerBounds8(slack, i, copies, js, n, first, bounds);
+    return;
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto j = static_cast<std::size_t>(js[k] - first);
+    bounds[k] = pairTimeLowerBound(
+        slack, i,
+        {copyAt(copies.x[j], copies.vx[j], copies.clock),
+         copyAt(copies.y[j], copies.vy[j], copies.clock), copies.vx[j], copies.vy[j]});
+  }
+}
+
 // The argument of the position copies (fast_engine.cpp) with W = 1: a few
 // roundings of values within E + T, the clock's error (n + 1) u T and the
 // exact subtractions' ue n E.

@@ -157,6 +157,14 @@ std::optional<TimeBoundSlack> timeBoundSlack(const ScreenBounds& bounds);
 double pairTimeLowerBound(const TimeBoundSlack& slack, const ScreenedParticle& i,
                           const ScreenedParticle& j);
 
+// pairTimeLowerBound of i and each of the particles js[0..n) (copies
+// js[k] - first, taken now), into bounds[0..n): the same values, and the
+// same floating-point flags, eight pairs an instruction where the machine
+// can.
+void pairTimeLowerBounds(const TimeBoundSlack& slack, const ScreenedParticle& i,
+                         const Copies& copies, const std::int32_t* js, std::size_t n,
+                         std::int32_t first, double* bounds);
+
 // How far a double copy of an event time now (its value at the epoch less
 // the clock, in real arithmetic) can be from the exact one: eventTimeMax
 // bounds every |event time|, exact, copy or at the epoch, n and T as above.

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "gasrun/event_times.h"
@@ -294,6 +297,98 @@ TEST(PairTimeLowerBound, NeverExceedsTheExactTime) {
   }
   EXPECT_GT(events, 80000);
   EXPECT_GT(useful, events / 2);  // far-off pairs get a bound close to their time
+}
+
+// The bounds of many candidates at once, eight lanes at a time, against the
+// bound of each alone: the same values bit for bit and the same
+// floating-point flags, for lists of every length up to 19 (whole blocks
+// and rests), on pairs on a collision course, passing clear, receding,
+// overlapping, moving together (V = 0), and copies that are NaN or
+// infinite.
+TEST(PairTimeLowerBound, ManyAtOnceEqualEachAlone) {
+  const long double r = diskRadius(), S = 2 * r;
+  const double clock = 3.25e-7;
+  Draws draw;
+  const Disk a{0.31L, -0.42L, 420.0L, -130.0L};
+  std::vector<Disk> b;
+  for (int n = 0; n < 120; ++n) {
+    const long double phi = (draw.next() + 1) * pi;
+    const long double speed = std::pow(10.0L, 1 + 2 * (draw.next() + 1));
+    switch (n % 6) {
+      case 0:  // on a collision course or grazing
+        b.push_back(grazing(a, S, phi, speed, (draw.next() + 1) * 0.5L, draw.next() * 0.9L));
+        break;
+      case 1:  // near contact
+        b.push_back(grazing(a, S, phi, speed, S * 1e-9L, draw.next() * 0.5L));
+        break;
+      case 2:  // overlapping
+        b.push_back({a.x + r * draw.next(), a.y + r * draw.next(), a.vx + speed, a.vy});
+        break;
+      case 3:  // moving together
+        b.push_back({draw.next() * 0.9L, draw.next() * 0.9L, a.vx, a.vy});
+        break;
+      default:  // anywhere: mostly receding or passing clear
+        b.push_back({draw.next() * 0.9L, draw.next() * 0.9L, draw.next() * 900, draw.next() * 900});
+    }
+  }
+  const std::size_t n = b.size() + 3;
+  std::vector<double> xe(n), ye(n), vxd(n), vyd(n);
+  for (std::size_t k = 0; k < b.size(); ++k) {
+    vxd[k] = static_cast<double>(b[k].vx);
+    vyd[k] = static_cast<double>(b[k].vy);
+    xe[k] = static_cast<double>(b[k].x) - vxd[k] * clock;
+    ye[k] = static_cast<double>(b[k].y) - vyd[k] * clock;
+  }
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+  const std::size_t special = b.size();
+  xe[special] = nan, ye[special] = 0.1, vxd[special] = 10, vyd[special] = 10;
+  xe[special + 1] = 0.2, ye[special + 1] = 0.1, vxd[special + 1] = nan, vyd[special + 1] = 1;
+  xe[special + 2] = infinity, ye[special + 2] = 0.1, vxd[special + 2] = 1, vyd[special + 2] = 0;
+
+  screen::ScreenBounds bounds{};
+  bounds.position = bounds.span = 1.0;
+  bounds.speed = 2000.0;
+  bounds.steps = 20;
+  bounds.windowTime = clock;
+  bounds.radiusMax = static_cast<double>(r);
+  const auto slack = screen::timeBoundSlack(bounds);
+  ASSERT_TRUE(slack.has_value());
+  const screen::Copies copies{xe.data(), ye.data(), vxd.data(), vyd.data(), clock};
+  const screen::ScreenedParticle own{static_cast<double>(a.x), static_cast<double>(a.y),
+                                     static_cast<double>(a.vx), static_cast<double>(a.vy)};
+  const std::int32_t first = 1;  // js name particles 1.., copy js[k] - 1
+  int kinds[3] = {0, 0, 0};      // -infinity, kFar, in between
+  for (std::size_t length = 1; length <= 19; ++length) {
+    for (std::size_t start = 0; start + length <= n; start += length) {
+      std::vector<std::int32_t> js;
+      for (std::size_t k = 0; k < length; ++k)
+        js.push_back(static_cast<std::int32_t>((start + k * 37) % n) + first);
+      std::vector<double> many(length);
+      std::feclearexcept(FE_ALL_EXCEPT);
+      screen::pairTimeLowerBounds(*slack, own, copies, js.data(), length, first, many.data());
+      const int manyFlags = std::fetestexcept(FE_ALL_EXCEPT);
+      std::feclearexcept(FE_ALL_EXCEPT);
+      std::vector<double> alone(length);
+      for (std::size_t k = 0; k < length; ++k) {
+        const auto j = static_cast<std::size_t>(js[k] - first);
+        alone[k] =
+            screen::pairTimeLowerBound(*slack, own,
+                                       {screen::copyAt(xe[j], vxd[j], clock),
+                                        screen::copyAt(ye[j], vyd[j], clock), vxd[j], vyd[j]});
+      }
+      const int aloneFlags = std::fetestexcept(FE_ALL_EXCEPT);
+      std::feclearexcept(FE_ALL_EXCEPT);
+      ASSERT_EQ(manyFlags, aloneFlags) << "length " << length << ", from " << start;
+      for (std::size_t k = 0; k < length; ++k) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(many[k]), std::bit_cast<std::uint64_t>(alone[k]))
+            << "length " << length << ", candidate " << js[k] << ": " << many[k] << " against "
+            << alone[k];
+        ++kinds[alone[k] == -infinity ? 0 : alone[k] == screen::kFar ? 1 : 2];
+      }
+    }
+  }
+  for (const int count : kinds) EXPECT_GT(count, 100);
 }
 
 // The copies at a new epoch, four lanes at a time, against the formula
