@@ -486,6 +486,9 @@ void FastEngine::updateCourses(Index j, const std::vector<Index>& candidates) {
     courseStep_[i] = kStale;
   };
   if (candidates.size() > kLongestCourse) giveUp(j);
+  // The candidates' lists lie anywhere in memory: all are loaded at once
+  // rather than one after the other.
+  for (const Index i : candidates) __builtin_prefetch(courses_[i].data());
   for (const Index i : candidates) {
     if (i == j) continue;
     if (courseStep_[j] != kStale) own.push_back(i);
