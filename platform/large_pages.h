@@ -16,7 +16,9 @@ namespace platform {
 void preferLargePages(const void* data, std::size_t bytes);
 
 // values := n copies of value, in memory marked before it is first written.
-// Memory already held (capacity of at least n) is reused as it is.
+// Memory already held (capacity of at least n) is reused as it is; else it
+// is given back before the new memory is taken, so that the old and the new
+// array never take memory at the same time.
 template <class T>
 void assignOnLargePages(std::vector<T>& values, std::size_t n, const T& value) {
   if (values.capacity() < n) {
