@@ -221,10 +221,21 @@ long double KernelDensity::operator()(long double x, Workspace& workspace) const
   // only shrinks, depends on the sum alone, which a block without marks
   // leaves as it is). The marks are cleared on the way.
   if (base <= K_) {
+    // The marked intervals lie far apart in memory: those some words ahead
+    // are loaded while these are summed.
+    constexpr std::size_t kAhead = 16;
     for (std::size_t word = static_cast<std::size_t>(base - 1) / 64; word < marks.size(); ++word) {
       std::uint64_t bits = marks[word];
       if (bits == 0) continue;
       marks[word] = 0;
+      if (word + kAhead < marks.size()) {
+        for (std::uint64_t ahead = marks[word + kAhead]; ahead != 0; ahead &= ahead - 1) {
+          const auto i =
+              (word + kAhead) * 64 + static_cast<std::size_t>(std::countr_zero(ahead)) + 1;
+          __builtin_prefetch(&coarse_[i]);
+          __builtin_prefetch(&intervals_[i]);
+        }
+      }
       updateLimit();
       for (; bits != 0; bits &= bits - 1) {
         const auto i = static_cast<std::int32_t>(word * 64) + std::countr_zero(bits) + 1;
