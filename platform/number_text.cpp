@@ -96,7 +96,10 @@ bool eighteenDigits(long double value, std::uint64_t& digits, int& exponent) {
   const long double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-38L && magnitude < 1e17L)) return false;
   constexpr std::uint64_t kLow = 100000000000000000ULL, kHigh = 1000000000000000000ULL;
-  int d = static_cast<int>(std::floor(std::log10(static_cast<double>(magnitude))));
+  // The decimal exponent from the binary one: |value| is in [2^(q+63),
+  // 2^(q+64)), so d is floor((q + 63) log10 2) or one more; the estimate is
+  // within one of that, and the loop moves d until the 18 digits fit.
+  int d = static_cast<int>(std::floor((q + 63) * 0.30102999566));
   for (int attempt = 0; attempt < 4; ++attempt) {
     const int k = 17 - d;
     if (k < 0 || k > 55) return false;
@@ -273,6 +276,34 @@ std::string rateLabel(long double value, std::string_view separator) {
 }
 
 void appendIntervalLine(std::string& text, long double value) {
+  // Sign or blank, d.ddddddddddddd, "E", the exponent's sign, 4 digits (a
+  // finite extended real's decimal exponent has at most 4).
+  char line[23];
+  const auto writeExponent = [&line](int exponent) {
+    line[17] = 'E';
+    line[18] = exponent < 0 ? '-' : '+';
+    for (int i = 22, e = std::abs(exponent); i >= 19; --i, e /= 10)
+      line[i] = static_cast<char>('0' + e % 10);
+  };
+  // Usually the 18 digits come from the integer arithmetic: the second
+  // rounding, to 15 digits by the 16th, is then done on the integer too.
+  std::uint64_t n = 0;
+  int exponent = 0;
+  if (eighteenDigits(value, n, exponent)) {
+    constexpr std::uint64_t kFifteenDigits = 1000000000000000ULL;
+    std::uint64_t q = n / 1000;
+    if (n % 1000 >= 500 && ++q == kFifteenDigits) {
+      q = kFifteenDigits / 10;
+      ++exponent;
+    }
+    line[0] = std::signbit(value) ? '-' : ' ';
+    for (int i = 16; i >= 3; --i, q /= 10) line[i] = static_cast<char>('0' + q % 10);
+    line[1] = static_cast<char>('0' + q);
+    line[2] = '.';
+    writeExponent(exponent);
+    text.append(line, sizeof line);
+    return;
+  }
   const DecimalDigits d = decimalDigits(value, 15);
   if (d.notFinite) {
     // Not reachable in a run (floating-point failures end it first); keep
@@ -282,18 +313,11 @@ void appendIntervalLine(std::string& text, long double value) {
     text += word;
     return;
   }
-  const int exponent = d.zero ? 0 : d.pointPosition - 1;
-  // Sign or blank, d.ddddddddddddd, "E", the exponent's sign, 4 digits (a
-  // finite extended real's decimal exponent has at most 4).
-  char line[23];
   line[0] = d.negative ? '-' : ' ';
   line[1] = d.digits[0];
   line[2] = '.';
   for (int i = 1; i < 15; ++i) line[2 + i] = d.digits[static_cast<std::size_t>(i)];
-  line[17] = 'E';
-  line[18] = exponent < 0 ? '-' : '+';
-  for (int i = 22, e = std::abs(exponent); i >= 19; --i, e /= 10)
-    line[i] = static_cast<char>('0' + e % 10);
+  writeExponent(d.zero ? 0 : d.pointPosition - 1);
   text.append(line, sizeof line);
 }
 

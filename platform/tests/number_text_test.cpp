@@ -50,6 +50,46 @@ TEST(IntervalLine, FifteenDigitsFourExponentDigitsAndBoundaries) {
   }
 }
 
+// The interval line from the integer digits equals the line from the
+// general digits (decimalDigits to 15 places): random values across the
+// range the integer arithmetic takes, and 18-digit values whose last three
+// digits decide the second rounding (below, at and above one half, and a
+// carry through every digit), with both signs.
+TEST(IntervalLine, IntegerDigitsGiveTheGeneralLine) {
+  const auto generalLine = [](long double v) {
+    const DecimalDigits d = decimalDigits(v, 15);
+    const int exponent = d.pointPosition - 1;
+    char exponentText[16];
+    std::snprintf(exponentText, sizeof exponentText, "%c%04d", exponent < 0 ? '-' : '+',
+                  std::abs(exponent));
+    return std::string(d.negative ? "-" : " ") + d.digits[0] + "." + d.digits.substr(1) + "E" +
+           exponentText;
+  };
+  std::vector<long double> values;
+  std::mt19937_64 bits(7);
+  for (int i = 0; i < 100000; ++i) {
+    const std::uint64_t m = bits() | (1ULL << 63);
+    const int e = static_cast<int>(bits() % 180) - 190;  // about 1e-38 .. 1e16
+    values.push_back(std::ldexp(static_cast<long double>(m), e));
+  }
+  for (int i = 0; i < 20000; ++i) {
+    static const char* const endings[] = {"000", "499", "500", "501", "999"};
+    std::string digits = std::to_string(100000000000000ULL + bits() % 900000000000000ULL);
+    if (i / 5 % 10 == 0) digits = "999999999999999";
+    digits += endings[i % 5];
+    const int exponent = static_cast<int>(bits() % 54) - 38;
+    const std::string text =
+        digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(exponent);
+    values.push_back(std::strtold(text.c_str(), nullptr));
+  }
+  int mismatches = 0;
+  for (const long double v : values)
+    for (const long double each : {v, -v})
+      if (intervalLine(each) != generalLine(each) && ++mismatches <= 5)
+        ADD_FAILURE() << intervalLine(each) << " against " << generalLine(each);
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST(PlainText, GeneralFormatWithFifteenDigits) {
   const TextCase cases[] = {
       {523.0L, "523", "whole number: no separator"},
