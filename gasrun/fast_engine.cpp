@@ -15,8 +15,10 @@
 #include "gasrun/fast_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -125,7 +127,7 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
   step_ = windowStart_ = boundaryStep_ = 0;
   window_.clear();
   window_.reserve(2 * kWindow);
-  touched_.clear();
+  touched_.assign((static_cast<std::size_t>(particleCount) + 63) / 64, 0);
   blockFloor_.assign((static_cast<std::size_t>(particleCount) + kBlock - 1) / kBlock, 0.0);
   clock_ = windowTime_ = boundaryTime_ = speedMax_ = radiusMax_ = 0;
   previousPositionBound_ = previousEventTimeBound_ = epochPositionMax_ = epochEventTimeMax_ = 0;
@@ -169,7 +171,7 @@ void FastEngine::release() {
   for (auto* v : {&xef_, &yef_, &vxf_, &vyf_}) v->release();
   std::vector<long double>().swap(window_);
   std::vector<BoundaryReplay::Changed>().swap(changed_);
-  std::vector<Index>().swap(touched_);
+  std::vector<std::uint64_t>().swap(touched_);
 }
 
 BoundaryReplay::Exact FastEngine::stateNow(Index j) const {
@@ -194,7 +196,10 @@ void FastEngine::bringUpToDate(Index j) {
   if (syncStep_[j] == step_) return;
   // The first time since the last boundary: the next job must take this
   // particle's state from here.
-  if (syncStep_[j] <= boundaryStep_) touched_.push_back(j);
+  if (syncStep_[j] <= boundaryStep_) {
+    const auto k = static_cast<std::size_t>(j - 1);
+    touched_[k / 64] |= std::uint64_t{1} << (k % 64);
+  }
   const auto [x, y, t] = stateNow(j);
   x_[j] = x;
   y_[j] = y;
@@ -297,14 +302,17 @@ void FastEngine::passBoundary() {
   resetFloors();
 
   changed_.clear();
-  if (b.step == 0) {
-    touched_.clear();
-    for (Index j = 1; j <= particleCount; ++j) touched_.push_back(j);
-  }
-  std::sort(touched_.begin(), touched_.end());
-  for (const Index j : touched_)
+  const auto change = [this](Index j) {
     changed_.push_back({j, syncStep_[j], {x_[j], y_[j], eventTime_[j]}, {vx_[j], vy_[j]}});
-  touched_.clear();
+  };
+  if (b.step == 0) {
+    for (Index j = 1; j <= particleCount; ++j) change(j);
+  } else {
+    for (std::size_t w = 0; w < touched_.size(); ++w)
+      for (std::uint64_t bits = touched_[w]; bits != 0; bits &= bits - 1)
+        change(static_cast<Index>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))) + 1);
+  }
+  std::fill(touched_.begin(), touched_.end(), 0);
   replay_->post(step_, window_.data() + (b.step - windowStart_),
                 static_cast<std::size_t>(step_ - b.step), changed_);
   pendingJob_ = replay_->postedJobs();
@@ -539,16 +547,27 @@ void FastEngine::predictEvent(Index i) {
                                 bounds_.data());
   ordered_.clear();
   for (std::size_t k = 0; k < partners_.size(); ++k) ordered_.push_back({bounds_[k], partners_[k]});
-  // Usually the first candidate or two decide: a short list is put in order
-  // one pick at a time, as far as it is used.
+  // Usually the first candidate or two decide: the candidates are put in
+  // order only as far as they are used, a short list by picking the
+  // smallest each time, a longer one from a heap (the same order as a sort:
+  // no two candidates are equal).
   const bool pick = slack && ordered_.size() <= kPickedCandidates;
-  if (!pick) std::sort(ordered_.begin(), ordered_.end());
-  // Usually the first few are computed.
+  const auto later = [](const std::pair<double, Index>& a, const std::pair<double, Index>& b) {
+    return b < a;
+  };
+  if (!pick) std::make_heap(ordered_.begin(), ordered_.end(), later);
+  // Usually the first few are computed (the smallest of a heap lie near its
+  // top).
   for (std::size_t k = 0; k < std::min<std::size_t>(ordered_.size(), kPrefetched); ++k)
     prefetchState(ordered_[k].second);
-  for (auto next = ordered_.begin(); next != ordered_.end(); ++next) {
-    if (pick) std::iter_swap(next, std::min_element(next, ordered_.end()));
-    const auto [bound, j] = *next;
+  // The next candidate goes to the back of the candidates left.
+  for (auto left = ordered_.end(); left != ordered_.begin(); --left) {
+    if (pick) {
+      std::iter_swap(left - 1, std::min_element(ordered_.begin(), left));
+    } else {
+      std::pop_heap(ordered_.begin(), left, later);
+    }
+    const auto [bound, j] = *(left - 1);
     if (slack && static_cast<long double>(bound) > best) break;
     ++exactPairs_;
     const long double t = pairTime(j, i);

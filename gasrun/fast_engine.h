@@ -220,7 +220,8 @@ class FastEngine : public GasEngine {
   std::int64_t pendingJob_ = 0;
   std::int64_t previousJob_ = 0;  // the job before it, complete
   std::vector<BoundaryReplay::Changed> changed_;
-  std::vector<Index> touched_;  // brought up to date since boundaryStep_, in first-touch order
+  // Bit j - 1: particle j brought up to date since boundaryStep_.
+  std::vector<std::uint64_t> touched_;
   // For each block of kBlock particles, a value at or below every event-time
   // copy in it (the copies' minimum when last searched).
   static constexpr std::size_t kBlock = 64;
