@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace gasrun::screen {
@@ -298,15 +299,28 @@ __attribute__((target("avx512f"))) std::size_t screenFloat16(
   const __m512 clock = _mm512_set1_ps(floats.clock);
   const __m512 mb = _mm512_set1_ps(floatMargins.b), slope = _mm512_set1_ps(floatMargins.slope),
                offset = _mm512_set1_ps(floatMargins.offset);
+  // The lanes that pass are gathered for a run of blocks first and checked
+  // afterwards: the loop then has no branch to mispredict, and keeps its
+  // registers (a call to the double screen spills them). Each list still
+  // ascends.
+  constexpr std::size_t kRun = 64;
+  std::uint16_t hits[kRun][kParticles];
   std::size_t j = 0;
-  for (; j + 16 <= n; j += 16) {
-    const __m512 vxj = _mm512_loadu_ps(floats.vx + j), vyj = _mm512_loadu_ps(floats.vy + j);
-    const __m512 xj = _mm512_add_ps(_mm512_loadu_ps(floats.x + j), _mm512_mul_ps(vxj, clock));
-    const __m512 yj = _mm512_add_ps(_mm512_loadu_ps(floats.y + j), _mm512_mul_ps(vyj, clock));
-    for (std::size_t k = 0; k < kParticles; ++k) {
-      const unsigned hit = floatHits16(own[k], xj, yj, vxj, vyj, mb, slope, offset);
-      if (hit != 0) keepPassing(particles[k], copies, margins, hit, j, first, *out[k]);
+  while (j + 16 <= n) {
+    const std::size_t start = j;
+    std::size_t blocks = 0;
+    for (; blocks < kRun && j + 16 <= n; ++blocks, j += 16) {
+      const __m512 vxj = _mm512_loadu_ps(floats.vx + j), vyj = _mm512_loadu_ps(floats.vy + j);
+      const __m512 xj = _mm512_add_ps(_mm512_loadu_ps(floats.x + j), _mm512_mul_ps(vxj, clock));
+      const __m512 yj = _mm512_add_ps(_mm512_loadu_ps(floats.y + j), _mm512_mul_ps(vyj, clock));
+      for (std::size_t k = 0; k < kParticles; ++k)
+        hits[blocks][k] =
+            static_cast<std::uint16_t>(floatHits16(own[k], xj, yj, vxj, vyj, mb, slope, offset));
     }
+    for (std::size_t b = 0; b < blocks; ++b)
+      for (std::size_t k = 0; k < kParticles; ++k)
+        if (hits[b][k] != 0)
+          keepPassing(particles[k], copies, margins, hits[b][k], start + 16 * b, first, *out[k]);
   }
   return j;
 }

@@ -184,8 +184,11 @@ TEST(FloatPreScreen, PassesEveryPairTheDoubleScreenPasses) {
       const auto floatMargins = screen::floatMargins(bounds, *margins);
       ASSERT_TRUE(floatMargins.has_value());
       for (int group = 0; group < 400; ++group) {
-        // Two blocks of sixteen (the widest vector lanes) and a tail.
-        const std::size_t n = 37;
+        // Two blocks of sixteen (the widest vector lanes) and a tail; every
+        // 40th group more blocks than the AVX-512 screen gathers before it
+        // checks their lanes (64), and a tail.
+        const bool longSeries = group % 40 == 0;
+        const std::size_t n = longSeries ? 16 * 70 + 5 : 37;
         const double clock = bounds.windowTime * (group % 3 - 1);
         const screen::ScreenedParticle a{
             static_cast<double>(draw.next()) * 0.4, static_cast<double>(draw.next()) * 0.4,
@@ -223,7 +226,7 @@ TEST(FloatPreScreen, PassesEveryPairTheDoubleScreenPasses) {
                                          static_cast<float>(clock)};
         screen::screenPairs(n, copies, a, *margins, 0, passedFloat, &floats, &*floatMargins);
         ASSERT_EQ(passedFloat, passed) << "W " << W << ", deviation " << deviation;
-        passedDouble += static_cast<int>(passed.size());
+        if (!longSeries) passedDouble += static_cast<int>(passed.size());
         // Two particles screened in one pass get what each gets alone: a and
         // the first partner (close to the threshold with some of the others).
         const screen::ScreenedParticle b{screen::copyAt(xe[0], vxd[0], clock),
@@ -234,7 +237,7 @@ TEST(FloatPreScreen, PassesEveryPairTheDoubleScreenPasses) {
                                &*floatMargins);
         ASSERT_EQ(passedA, passed);
         ASSERT_EQ(passedB, alone);
-        passedSecond += static_cast<int>(alone.size());
+        if (!longSeries) passedSecond += static_cast<int>(alone.size());
       }
     }
   }
