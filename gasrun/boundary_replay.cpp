@@ -33,7 +33,7 @@ void replayOne(const long double* dt, const long double* end, const BoundaryRepl
 
 }  // namespace
 
-BoundaryReplay::BoundaryReplay(bool threaded) : threaded_(threaded) {}
+BoundaryReplay::BoundaryReplay(Mode mode) : mode_(mode) {}
 
 BoundaryReplay::~BoundaryReplay() {
   if (!thread_.joinable()) return;
@@ -66,7 +66,7 @@ void BoundaryReplay::reset(const std::vector<Exact>& exact, const std::vector<Ve
   // Job numbers go on across resets; the reset's results are those of the
   // job last posted.
   if (posted_ & 1) std::swap(out_[0], out_[1]);
-  if (threaded_ && !thread_.joinable()) {
+  if (mode_ == Mode::ownThread && !thread_.joinable()) {
     // The worker computes with the caller's rounding and precision.
     std::fegetenv(&environment_);
     // The worker counts jobs from here, not from whenever it first looks:
@@ -90,7 +90,8 @@ void BoundaryReplay::post(std::int64_t step, const long double* dts, std::size_t
   flags_.store(0, std::memory_order_relaxed);
   // Releases the job's inputs to whoever claims a chunk of it.
   claim_.store(static_cast<std::uint64_t>(posted_) << 32, std::memory_order_release);
-  if (!threaded_ || chunks == 0) {
+  if (mode_ == Mode::onWait && chunks != 0) return;
+  if (mode_ == Mode::onPost || chunks == 0) {
     replayChunks(posted_, false);
     finish(posted_);
     return;

@@ -57,7 +57,14 @@ class BoundaryReplay {
     int flags = 0;                   // floating-point flags raised computing it
   };
 
-  explicit BoundaryReplay(bool threaded);
+  // Where a job runs: on the posting thread when posted, on a thread of
+  // its own (the posting thread replaying the chunks left when it waits),
+  // or on the posting thread only when it waits (for tests: every job is
+  // then late, as when the worker falls behind).
+  enum class Mode { onPost, ownThread, onWait };
+  explicit BoundaryReplay(Mode mode);
+  explicit BoundaryReplay(bool threaded)
+      : BoundaryReplay(threaded ? Mode::ownThread : Mode::onPost) {}
   ~BoundaryReplay();
   BoundaryReplay(const BoundaryReplay&) = delete;
   BoundaryReplay& operator=(const BoundaryReplay&) = delete;
@@ -137,7 +144,7 @@ class BoundaryReplay {
     return (particles + kChunk - 1) / kChunk;
   }
 
-  bool threaded_;
+  Mode mode_;
   std::vector<Velocity> velocity_;  // every particle's velocity as of the last job
   Boundary out_[2];
 

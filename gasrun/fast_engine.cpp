@@ -3,9 +3,10 @@
 // 1. Partners and reverse lists agree: j is in namedBy_[k] exactly when
 //    partner_[j] == k > 0, once.
 // 2. No particle is ahead of the present: syncStep_[j] <= step_; window_
-//    holds the step_ - windowStart_ time steps since windowStart_, and every
-//    particle's exact state is known at windowStart_ or later, so replaying
-//    them brings any particle up to date.
+//    holds the step_ - windowStart_ time steps since windowStart_ (at most
+//    2 kWindowLongest, within its reserved length), and every particle's
+//    exact state is known at windowStart_ or later, so replaying them
+//    brings any particle up to date.
 // 3. The double copies now stay within their drift bound of the exact
 //    values, and every |position component|, exact or copy, within
 //    positionBound().
@@ -37,13 +38,20 @@ using screen::kFar;
 using screen::kU;
 using screen::kUe;
 
-// Every kWindow steps the second thread brings all particles up to date as
-// of that boundary. A particle needed later is replayed from the latest
-// boundary complete (at most 2 kWindow steps); the copies drift for at most
-// 2 kWindow steps before they are taken afresh from exact values. A short
-// window keeps both small; each boundary costs the event loop a pass over
-// the copies.
+// At each window boundary the second thread brings all particles up to
+// date as of that boundary. A boundary is passed once the window has
+// kWindow steps and the job of the previous boundary is complete, at
+// kWindowLongest steps at the latest (waiting for the job then): a window
+// whose events went faster than the job gives the job a few more steps
+// instead of the event loop replaying its chunks itself. A particle needed
+// later is replayed from the latest boundary complete (at most
+// 2 kWindowLongest steps); the copies drift for at most 2 kWindowLongest
+// steps before they are taken afresh from exact values. A short window
+// keeps both small; each boundary costs the event loop a pass over the
+// copies. Where the boundaries fall changes no result: they only decide
+// where replays start and how wide the copies' margins are.
 constexpr std::int64_t kWindow = 32;
+constexpr std::int64_t kWindowLongest = 2 * kWindow;
 
 // The range of speeds (m/s) for which the double copies are proven safe. A
 // gas keeps its speed scale for the whole run (the energy is conserved), so
@@ -56,7 +64,7 @@ constexpr long double kFastest = 1e30L;
 
 // The bound on all positions of a window grows by the largest speed times
 // the double sum of the window's |dt|. The factor covers the rounding of
-// that sum (relative error at most kWindow u, about 1e-13) with room to
+// that sum (relative error at most kWindowLongest u, about 1e-14) with room to
 // spare.
 constexpr double kWindowSumSlack = 1.0001;
 
@@ -126,7 +134,9 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
   syncStep_.assign(n, 0);
   step_ = windowStart_ = boundaryStep_ = 0;
   window_.clear();
-  window_.reserve(2 * kWindow);
+  // The steps of the previous window and this one; a job in flight reads
+  // the previous window's, which must therefore never move.
+  window_.reserve(2 * kWindowLongest);
   touched_.assign((static_cast<std::size_t>(particleCount) + 63) / 64, 0);
   blockFloor_.assign((static_cast<std::size_t>(particleCount) + kBlock - 1) / kBlock, 0.0);
   clock_ = windowTime_ = boundaryTime_ = speedMax_ = radiusMax_ = 0;
@@ -153,7 +163,7 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
     exact[static_cast<std::size_t>(j)] = {x_[j], y_[j], eventTime_[j]};
     velocity[static_cast<std::size_t>(j)] = {vx_[j], vy_[j]};
   }
-  if (!replay_) replay_ = std::make_unique<BoundaryReplay>(replayThread_);
+  if (!replay_) replay_ = std::make_unique<BoundaryReplay>(replayMode_);
   replay_->reset(exact, velocity);
   pendingJob_ = previousJob_ = replay_->postedJobs();
 }
@@ -249,7 +259,8 @@ tParticle FastEngine::particle(Index i) const {
 // values that extrapolate to its rounded exact state then) with the double
 // clock c, the rounded sum of the rounded time steps since the epoch:
 // fl(e + fl(v c)) for a position, e - c (in real arithmetic) for an event
-// time. Over n steps since the boundary before the epoch (at most 2 kWindow)
+// time. Over n steps since the boundary before the epoch (at most
+// 2 kWindowLongest)
 // with total |dt| T, every |position| and |epoch position| within X + W T
 // and every |velocity component| within W:
 // - the clock is within (n + 1) u T of the exact sum of the steps, and the
@@ -320,7 +331,9 @@ void FastEngine::passBoundary() {
 }
 
 void FastEngine::advanceAll(long double dt) {
-  if (step_ - boundaryStep_ == kWindow) passBoundary();
+  if (const std::int64_t steps = step_ - boundaryStep_;
+      steps >= kWindow && (steps == kWindowLongest || replay_->complete()))
+    passBoundary();
   ++step_;
   window_.push_back(dt);
   const double dtd = static_cast<double>(dt);
@@ -743,7 +756,10 @@ void FastEngine::checkInvariants(Index firstCourse, Index courseSample) const {
       if (partner_[m] != j) broken("reverse list names a particle that does not name it", j);
   }
   // 2. Sync steps.
-  if (static_cast<std::int64_t>(window_.size()) != step_ - windowStart_) broken("window length", 0);
+  if (static_cast<std::int64_t>(window_.size()) != step_ - windowStart_ ||
+      window_.size() > static_cast<std::size_t>(2 * kWindowLongest) ||
+      window_.capacity() < static_cast<std::size_t>(2 * kWindowLongest))
+    broken("window length", 0);
   const std::int64_t known = replay_->result(previousJob_).step;
   if (known < windowStart_ || known > step_) broken("latest boundary", 0);
   for (Index j = 1; j <= particleCount; ++j)

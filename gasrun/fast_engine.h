@@ -8,10 +8,11 @@
 // the values the step-by-step advance gives. Double-precision copies of
 // positions and event times serve only to decide which exact values are
 // needed; they are kept at an epoch and extrapolated by a clock, so that an
-// event costs no pass over the gas. Every kWindow events a second thread
-// (boundary_replay.h) brings every particle up to the window's boundary
-// while the events go on; a particle needed later starts from there, and
-// the copies of the others are taken afresh from their exact values there.
+// event costs no pass over the gas. At window boundaries some 32 events
+// apart a second thread (boundary_replay.h) brings every particle up to the
+// boundary while the events go on; a particle needed later starts from
+// there, and the copies of the others are taken afresh from their exact
+// values there.
 //
 // Screened pair scans. A prediction scans all particles for the earliest
 // pair event. A vectorised double-precision screen (fast_screen.h), with a
@@ -54,7 +55,8 @@ class FastEngine : public GasEngine {
   // The boundary replay runs on a thread of its own when the machine has a
   // second core, else on the event loop's; the results are the same.
   explicit FastEngine(bool replayThread = std::thread::hardware_concurrency() > 1)
-      : replayThread_(replayThread) {}
+      : FastEngine(replayThread ? BoundaryReplay::Mode::ownThread : BoundaryReplay::Mode::onPost) {}
+  explicit FastEngine(BoundaryReplay::Mode replayMode) : replayMode_(replayMode) {}
   // Stops the replay first: a job in flight reads the window and the
   // changed particles.
   ~FastEngine() override { replay_.reset(); }
@@ -214,7 +216,7 @@ class FastEngine : public GasEngine {
 
   // The boundaries: the last job posted (at boundaryStep_) and the one
   // before.
-  bool replayThread_;
+  BoundaryReplay::Mode replayMode_;
   std::unique_ptr<BoundaryReplay> replay_;
   std::int64_t boundaryStep_ = 0;
   std::int64_t pendingJob_ = 0;

@@ -155,20 +155,34 @@ TEST(EngineEquivalenceAtExtremes, NegativeTimeSteps) {
 }
 
 // The boundary replay on its own thread and on the event loop's: the same
-// events and particles, however the two threads happen to interleave.
+// events and particles, however the two threads happen to interleave, and
+// when every job is late (each window then runs to its longest before the
+// event loop replays the job itself).
 TEST(EngineEquivalenceOfReplayThreads, SameEventsAndParticles) {
   for (const std::uint64_t seed : {4u, 5u, 6u}) {
-    FastEngine threaded(true), inline_(false);
-    platform::UniformGenerator a(seed), b(seed);
+    FastEngine threaded(BoundaryReplay::Mode::ownThread), inline_(BoundaryReplay::Mode::onPost),
+        late(BoundaryReplay::Mode::onWait);
+    platform::UniformGenerator a(seed), b(seed), c(seed);
     threaded.setUp(300.0L, a);
     inline_.setUp(300.0L, b);
+    late.setUp(300.0L, c);
     for (std::int32_t n = 1; n <= 5 * kEvents; ++n) {
       const tEventEntry f = threaded.eventStep();
       const tEventEntry r = inline_.eventStep();
+      const tEventEntry l = late.eventStep();
       ASSERT_TRUE(sameBits(f.timeStep(), r.timeStep()) && f.kind() == r.kind())
           << "seed " << seed << ", event " << n;
+      ASSERT_TRUE(sameBits(l.timeStep(), r.timeStep()) && l.kind() == r.kind())
+          << "late jobs, seed " << seed << ", event " << n;
+#ifndef NDEBUG
+      if (n % kInvariantsEvery == 0) {
+        ASSERT_NO_THROW(late.checkInvariants(n / kInvariantsEvery * kCourseSample, kCourseSample))
+            << "late jobs, after " << n << " events";
+      }
+#endif
     }
     expectSameParticles(threaded, inline_, 5 * kEvents);
+    expectSameParticles(late, inline_, 5 * kEvents);
   }
 }
 
