@@ -1,12 +1,17 @@
 // Long comparison of the two engines, bit for bit:
-//   engine_compare FIRST_SEED SEEDS EVENTS [TEMPERATURE]
+//   engine_compare FIRST_SEED SEEDS EVENTS [TEMPERATURE [REPLAY]]
 // For each seed, both engines draw the same gas and process EVENTS events
 // in lockstep; every event's time step and kind, and at the end every
 // particle, must agree to the last bit. Prints one line per seed; the exit
-// status is 1 at the first difference.
+// status is 1 at the first difference. REPLAY is where the fast engine's
+// boundary replay runs: "thread" (its own thread, the default; in lockstep
+// with the slow reference it is never late), "post" (the event loop, when
+// a job is posted) or "late" (the event loop, only when the job is waited
+// for: every window then runs to its longest).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "gasrun/fast_engine.h"
 #include "gasrun/gas_constants.h"
@@ -33,15 +38,25 @@ bool sameParticles(const gasrun::GasEngine& a, const gasrun::GasEngine& b) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: engine_compare FIRST_SEED SEEDS EVENTS [TEMPERATURE]\n");
+    std::fprintf(
+        stderr, "usage: engine_compare FIRST_SEED SEEDS EVENTS [TEMPERATURE [thread|post|late]]\n");
     return 2;
   }
+  using Mode = gasrun::BoundaryReplay::Mode;
+  const std::string replay = argc > 5 ? argv[5] : "thread";
+  if (replay != "thread" && replay != "post" && replay != "late") {
+    std::fprintf(stderr, "engine_compare: REPLAY is thread, post or late\n");
+    return 2;
+  }
+  const Mode mode = replay == "post"   ? Mode::onPost
+                    : replay == "late" ? Mode::onWait
+                                       : Mode::ownThread;
   const std::uint64_t first = std::strtoull(argv[1], nullptr, 10);
   const int seeds = std::atoi(argv[2]);
   const std::int32_t events = std::atoi(argv[3]);
   const long double temperature = argc > 4 ? std::strtold(argv[4], nullptr) : 300.0L;
   for (std::uint64_t seed = first; seed < first + static_cast<std::uint64_t>(seeds); ++seed) {
-    gasrun::FastEngine fast;
+    gasrun::FastEngine fast(mode);
     gasrun::ReferenceEngine reference;
     platform::UniformGenerator a(seed), b(seed);
     fast.setUp(temperature, a);
