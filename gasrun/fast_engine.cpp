@@ -260,9 +260,8 @@ tParticle FastEngine::particle(Index i) const {
 // clock c, the rounded sum of the rounded time steps since the epoch:
 // fl(e + fl(v c)) for a position, e - c (in real arithmetic) for an event
 // time. Over n steps since the boundary before the epoch (at most
-// 2 kWindowLongest)
-// with total |dt| T, every |position| and |epoch position| within X + W T
-// and every |velocity component| within W:
+// 2 kWindowLongest) with total |dt| T, every |position| and |epoch position|
+// within X + W T and every |velocity component| within W:
 // - the clock is within (n + 1) u T of the exact sum of the steps, and the
 //   exact position leaves x + v (sum of dt) by at most ue (n X + W T);
 // - a copy taken from the rounding of an exact value (u X), extrapolated
