@@ -63,8 +63,6 @@ class BoundaryReplay {
   // then late, as when the worker falls behind).
   enum class Mode { onPost, ownThread, onWait };
   explicit BoundaryReplay(Mode mode);
-  explicit BoundaryReplay(bool threaded)
-      : BoundaryReplay(threaded ? Mode::ownThread : Mode::onPost) {}
   ~BoundaryReplay();
   BoundaryReplay(const BoundaryReplay&) = delete;
   BoundaryReplay& operator=(const BoundaryReplay&) = delete;

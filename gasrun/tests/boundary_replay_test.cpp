@@ -52,7 +52,7 @@ void expectBoundary(const BoundaryReplay::Boundary& b, const Model& model, std::
   }
 }
 
-class BoundaryReplayModes : public ::testing::TestWithParam<bool> {};
+class BoundaryReplayModes : public ::testing::TestWithParam<BoundaryReplay::Mode> {};
 
 TEST_P(BoundaryReplayModes, JobsGiveTheStepByStepStates) {
   // Four chunks of particles, the last one short; with a worker, the
@@ -128,9 +128,20 @@ TEST_P(BoundaryReplayModes, JobsGiveTheStepByStepStates) {
   expectBoundary(replay.result(replay.postedJobs()), model, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(OwnThreadAndCallers, BoundaryReplayModes, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(OwnThreadAndCallers, BoundaryReplayModes,
+                         ::testing::Values(BoundaryReplay::Mode::ownThread,
+                                           BoundaryReplay::Mode::onPost,
+                                           BoundaryReplay::Mode::onWait),
                          [](const auto& info) {
-                           return info.param ? "OwnThread" : "CallersThread";
+                           switch (info.param) {
+                             case BoundaryReplay::Mode::ownThread:
+                               return "OwnThread";
+                             case BoundaryReplay::Mode::onPost:
+                               return "CallersThreadWhenPosted";
+                             case BoundaryReplay::Mode::onWait:
+                               return "CallersThreadWhenWaited";
+                           }
+                           return "";
                          });
 
 // A replay step that overflows raises the flag where the run checks it:
@@ -143,7 +154,8 @@ TEST(BoundaryReplayFlags, OverflowReachesTheCaller) {
     std::vector<Exact> exact(3, Exact{0, 0, 1});
     std::vector<Velocity> velocity(3, Velocity{1, 1});
     velocity[2] = {1e4900L, 0};
-    BoundaryReplay replay(mode != Mode::noWorker);
+    BoundaryReplay replay(mode == Mode::noWorker ? BoundaryReplay::Mode::onPost
+                                                 : BoundaryReplay::Mode::ownThread);
     replay.reset(exact, velocity);
     const std::vector<long double> dts{1e100L};
     const std::vector<Changed> none;
