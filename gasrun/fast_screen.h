@@ -10,6 +10,15 @@
 
 namespace gasrun::screen {
 
+// The vector instructions the kernels below use beyond the generic ones
+// (which are AVX2 where the machine has it): the widest the machine has,
+// unless limited. The results are the same with every width; tests limit it
+// to check each kernel the machine can run.
+enum class VectorWidth { generic, avx2, avx512 };
+VectorWidth machineVectorWidth();
+// For the whole process, from the next call of a kernel on.
+void limitVectorWidth(VectorWidth widest);
+
 // Unit roundoff of double and of the extended real.
 inline constexpr double kU = 0x1p-53;
 inline constexpr double kUe = 0x1p-64;
