@@ -22,10 +22,10 @@ void relax() {
 // exact result in `to` and its roundings at the three doubles. One particle
 // at a time: its five values and the time step fill six of the eight
 // extended registers, where two particles would spill to memory.
-void replayOne(const long double* dt, const long double* end, const BoundaryReplay::Exact& from,
-               const BoundaryReplay::Velocity& v, BoundaryReplay::Exact& to, double* xd, double* yd,
-               double* td) {
-  to = replaySteps(dt, end, from, v.vx, v.vy);
+void replayOne(const TimeStep* dt, const TimeStep* end, bool split,
+               const BoundaryReplay::Exact& from, const BoundaryReplay::Velocity& v,
+               BoundaryReplay::Exact& to, double* xd, double* yd, double* td) {
+  to = replaySteps(dt, end, split, from, v.vx, v.vy);
   *xd = static_cast<double>(to.x);
   *yd = static_cast<double>(to.y);
   *td = static_cast<double>(to.t);
@@ -75,11 +75,12 @@ void BoundaryReplay::reset(const std::vector<Exact>& exact, const std::vector<Ve
   }
 }
 
-void BoundaryReplay::post(std::int64_t step, const long double* dts, std::size_t count,
+void BoundaryReplay::post(std::int64_t step, const TimeStep* dts, std::size_t count, bool split,
                           const std::vector<Changed>& changed) {
   step_ = step;
   dts_ = dts;
   count_ = count;
+  split_ = split;
   changed_ = &changed;
   ++posted_;
   loaded_ = 0;
@@ -175,7 +176,7 @@ void BoundaryReplay::replayChunk(std::int64_t job, std::size_t chunk) {
   Boundary& b = out_[job & 1];
   const std::size_t n = previous.exact.size() - 1;
   const std::int64_t start = step_ - static_cast<std::int64_t>(count_);
-  const long double* end = dts_ + count_;
+  const TimeStep* end = dts_ + count_;
   const std::size_t first = chunk * kChunk + 1, last = std::min(n, (chunk + 1) * kChunk);
   // The changed particles ascend: the first of this chunk, by bisection.
   auto changed = std::lower_bound(
@@ -185,11 +186,11 @@ void BoundaryReplay::replayChunk(std::int64_t job, std::size_t chunk) {
     const std::size_t k = j - 1;
     if (changed != changed_->end() && static_cast<std::size_t>(changed->j) == j) {
       velocity_[j] = changed->velocity;
-      replayOne(dts_ + (changed->step - start), end, changed->exact, velocity_[j], b.exact[j],
-                &b.xd[k], &b.yd[k], &b.td[k]);
+      replayOne(dts_ + (changed->step - start), end, split_, changed->exact, velocity_[j],
+                b.exact[j], &b.xd[k], &b.yd[k], &b.td[k]);
       ++changed;
     } else {
-      replayOne(dts_, end, previous.exact[j], velocity_[j], b.exact[j], &b.xd[k], &b.yd[k],
+      replayOne(dts_, end, split_, previous.exact[j], velocity_[j], b.exact[j], &b.xd[k], &b.yd[k],
                 &b.td[k]);
     }
   }

@@ -25,13 +25,41 @@
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
 
 namespace gasrun {
+
+// A time step as the replays read it. Loading an extended real from memory
+// takes several cycles on some machines (about seven on AMD's Zen 3), more
+// than the step's own arithmetic; a step is therefore also kept as two
+// doubles, `high` its rounding to double and `low` the rest, which load in
+// a cycle each and whose extended sum is the step again, without rounding.
+// Steps outside double's range (or whose rest is below its normal range)
+// have no such pair: `splits` is false for them, and a replay over them
+// loads `exact`.
+struct TimeStep {
+  long double exact;
+  double high, low;
+  bool splits;
+
+  static TimeStep of(long double dt) {
+    TimeStep s{dt, static_cast<double>(dt), 0.0, false};
+    s.low = static_cast<double>(dt - static_cast<long double>(s.high));
+    // A zero rest takes the sign of high, so that the sum of a step of -0
+    // is -0.
+    if (s.low == 0) s.low = std::copysign(0.0, s.high);
+    const long double sum = static_cast<long double>(s.high) + static_cast<long double>(s.low);
+    s.splits = std::isfinite(s.high) && (s.low == 0 || std::isnormal(s.low)) &&
+               std::memcmp(&sum, &dt, 10) == 0;
+    return s;
+  }
+};
 
 class BoundaryReplay {
  public:
@@ -72,11 +100,11 @@ class BoundaryReplay {
   void reset(const std::vector<Exact>& exact, const std::vector<Velocity>& velocity);
 
   // Posts the job for the boundary `step`, `count` steps after the previous
-  // one, with their time steps dts[0..count), and the particles changed
-  // since the previous boundary in ascending order. The previous job must be
-  // complete; dts[0..count) and `changed` must stay as they are until this
-  // one is.
-  void post(std::int64_t step, const long double* dts, std::size_t count,
+  // one, with their time steps dts[0..count) (`split` when every one of
+  // them splits), and the particles changed since the previous boundary in
+  // ascending order. The previous job must be complete; dts[0..count) and
+  // `changed` must stay as they are until this one is.
+  void post(std::int64_t step, const TimeStep* dts, std::size_t count, bool split,
             const std::vector<Changed>& changed);
   // Whether the last job posted is complete; its results are then visible.
   bool complete() const { return completed_.load(std::memory_order_acquire) == posted_; }
@@ -148,8 +176,9 @@ class BoundaryReplay {
 
   // The job in flight (set by post, read by the worker).
   std::int64_t step_ = 0;
-  const long double* dts_ = nullptr;
+  const TimeStep* dts_ = nullptr;
   std::size_t count_ = 0;
+  bool split_ = false;
   const std::vector<Changed>* changed_ = nullptr;
 
   std::int64_t posted_ = 0;  // written by the posting thread only
@@ -174,15 +203,26 @@ class BoundaryReplay {
 
 // x := dt vx + x, y := dt vy + y, t := t - dt for each time step of
 // [dt, end): the exact advance, written once for every place that replays a
-// particle so that all of them give the same bits.
-inline BoundaryReplay::Exact replaySteps(const long double* dt, const long double* end,
+// particle so that all of them give the same bits. With `split` (every step
+// of the range splits) the steps are read as their two doubles; the
+// arithmetic is the same.
+inline BoundaryReplay::Exact replaySteps(const TimeStep* dt, const TimeStep* end, bool split,
                                          BoundaryReplay::Exact e, long double vx, long double vy) {
   long double x = e.x, y = e.y, t = e.t;
-  for (; dt != end; ++dt) {
-    const long double d = *dt;
-    x = d * vx + x;
-    y = d * vy + y;
-    t = t - d;
+  if (split) {
+    for (; dt != end; ++dt) {
+      const long double d = static_cast<long double>(dt->high) + static_cast<long double>(dt->low);
+      x = d * vx + x;
+      y = d * vy + y;
+      t = t - d;
+    }
+  } else {
+    for (; dt != end; ++dt) {
+      const long double d = dt->exact;
+      x = d * vx + x;
+      y = d * vy + y;
+      t = t - d;
+    }
   }
   return {x, y, t};
 }

@@ -133,6 +133,7 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
   positionMaxEver_ = 0;
   syncStep_.assign(n, 0);
   step_ = windowStart_ = boundaryStep_ = 0;
+  lastUnsplit_ = 0;
   window_.clear();
   // The steps of the previous window and this one; a job in flight reads
   // the previous window's, which must therefore never move.
@@ -179,7 +180,7 @@ void FastEngine::release() {
   for (auto* v : {&x_, &y_, &vx_, &vy_, &eventTime_, &radius_, &mass_}) v->release();
   for (auto* v : {&xe_, &ye_, &vxd_, &vyd_, &eventAt_}) v->release();
   for (auto* v : {&xef_, &yef_, &vxf_, &vyf_}) v->release();
-  std::vector<long double>().swap(window_);
+  std::vector<TimeStep>().swap(window_);
   std::vector<BoundaryReplay::Changed>().swap(changed_);
   std::vector<std::uint64_t>().swap(touched_);
 }
@@ -199,7 +200,8 @@ BoundaryReplay::Exact FastEngine::stateNow(Index j) const {
     }
   }
   return replaySteps(window_.data() + (from - windowStart_),
-                     window_.data() + (step_ - windowStart_), e, vx_[j], vy_[j]);
+                     window_.data() + (step_ - windowStart_), lastUnsplit_ <= from, e, vx_[j],
+                     vy_[j]);
 }
 
 void FastEngine::bringUpToDate(Index j) {
@@ -324,7 +326,7 @@ void FastEngine::passBoundary() {
   }
   std::fill(touched_.begin(), touched_.end(), 0);
   replay_->post(step_, window_.data() + (b.step - windowStart_),
-                static_cast<std::size_t>(step_ - b.step), changed_);
+                static_cast<std::size_t>(step_ - b.step), lastUnsplit_ <= b.step, changed_);
   pendingJob_ = replay_->postedJobs();
   boundaryStep_ = step_;
 }
@@ -334,7 +336,8 @@ void FastEngine::advanceAll(long double dt) {
       steps >= kWindow && (steps == kWindowLongest || replay_->complete()))
     passBoundary();
   ++step_;
-  window_.push_back(dt);
+  window_.push_back(TimeStep::of(dt));
+  if (!window_.back().splits) lastUnsplit_ = step_;
   const double dtd = static_cast<double>(dt);
   windowTime_ += std::fabs(dtd);
   boundaryTime_ += std::fabs(dtd);
@@ -759,6 +762,9 @@ void FastEngine::checkInvariants(Index firstCourse, Index courseSample) const {
       window_.size() > static_cast<std::size_t>(2 * kWindowLongest) ||
       window_.capacity() < static_cast<std::size_t>(2 * kWindowLongest))
     broken("window length", 0);
+  for (std::size_t s = 0; s < window_.size(); ++s)
+    if (!window_[s].splits && windowStart_ + static_cast<std::int64_t>(s) + 1 > lastUnsplit_)
+      broken("a step that does not split after the last one recorded", 0);
   const std::int64_t known = replay_->result(previousJob_).step;
   if (known < windowStart_ || known > step_) broken("latest boundary", 0);
   for (Index j = 1; j <= particleCount; ++j)

@@ -205,9 +205,12 @@ class FastEngine : public GasEngine {
   // replayed (its exact state there is complete).
   std::int64_t step_ = 0;
   std::int64_t windowStart_ = 0;
-  std::vector<long double> window_;  // window_[s - windowStart_ - 1]: the time step of step s
-  double windowTime_ = 0;            // sum of |dt| since windowStart_
-  double speedMax_ = 0;              // largest |velocity component| so far
+  std::vector<TimeStep> window_;  // window_[s - windowStart_ - 1]: the time step of step s
+  // The last step whose time step does not split (0: none): a replay from
+  // step s reads the split steps when this is at most s.
+  std::int64_t lastUnsplit_ = 0;
+  double windowTime_ = 0;  // sum of |dt| since windowStart_
+  double speedMax_ = 0;    // largest |velocity component| so far
   // The bounds at the end of the previous epoch (they cover windowStart_ to
   // boundaryStep_), and the largest |epoch value| of the current one:
   // positions, and event times below kFar.

@@ -10,6 +10,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -71,16 +72,20 @@ TEST_P(BoundaryReplayModes, JobsGiveTheStepByStepStates) {
   replay.reset(model.exact, model.velocity);
   expectBoundary(replay.result(replay.postedJobs()), model, 0);
 
-  // Three windows of 7 steps, one of them negative; in each, particles
-  // changed by the caller at steps inside the window and at its end.
-  std::vector<long double> dts;
+  // Three windows of 7 steps, one of them negative, one in the third window
+  // too small to split into doubles; in each, particles changed by the
+  // caller at steps inside the window and at its end.
+  std::vector<TimeStep> dts;
+  dts.reserve(21);
   std::int64_t step = 0;
   for (int window = 1; window <= 3; ++window) {
     const std::size_t first = dts.size();
     std::vector<Changed> changed;
     for (int s = 1; s <= 7; ++s) {
-      const long double dt = (s == 4 && window == 2 ? -2.5e-7L : 1.3e-7L * s) / window;
-      dts.push_back(dt);
+      const long double dt = window == 3 && s == 5   ? 1e-4000L
+                             : s == 4 && window == 2 ? -2.5e-7L / window
+                                                     : 1.3e-7L * s / window;
+      dts.push_back(TimeStep::of(dt));
       model.step(dt);
       ++step;
       // Particles 2 + window and 70 + window change their velocity and
@@ -97,7 +102,10 @@ TEST_P(BoundaryReplayModes, JobsGiveTheStepByStepStates) {
     }
     std::sort(changed.begin(), changed.end(),
               [](const Changed& a, const Changed& b) { return a.j < b.j; });
-    replay.post(step, dts.data() + first, 7, changed);
+    const bool split = std::all_of(dts.begin() + static_cast<std::ptrdiff_t>(first), dts.end(),
+                                   [](const TimeStep& d) { return d.splits; });
+    EXPECT_EQ(split, window != 3);
+    replay.post(step, dts.data() + first, 7, split, changed);
     // A state the replay calls ready is the boundary's already, whether the
     // caller has loaded its chunk ahead or not.
     const Boundary& pending = replay.result(replay.postedJobs());
@@ -157,10 +165,10 @@ TEST(BoundaryReplayFlags, OverflowReachesTheCaller) {
     BoundaryReplay replay(mode == Mode::noWorker ? BoundaryReplay::Mode::onPost
                                                  : BoundaryReplay::Mode::ownThread);
     replay.reset(exact, velocity);
-    const std::vector<long double> dts{1e100L};
+    const std::vector<TimeStep> dts{TimeStep::of(1e100L)};
     const std::vector<Changed> none;
     std::feclearexcept(FE_ALL_EXCEPT);
-    replay.post(1, dts.data(), 1, none);
+    replay.post(1, dts.data(), 1, dts[0].splits, none);
     if (mode == Mode::worker) {
       while (!replay.complete()) std::this_thread::yield();  // the worker alone
     } else {
@@ -175,6 +183,31 @@ TEST(BoundaryReplayFlags, OverflowReachesTheCaller) {
       EXPECT_FALSE(caller & FE_OVERFLOW);
     }
     std::feclearexcept(FE_ALL_EXCEPT);
+  }
+}
+
+// A time step splits into two doubles whose extended sum has its bits,
+// zeros with their signs included, or is marked as not splitting: outside
+// double's range, with a rest below its normal range, NaN and infinities.
+TEST(TimeStepSplit, SumGivesTheStepsBitsOrSaysItDoesNot) {
+  struct Case {
+    long double dt;
+    bool splits;
+  };
+  const long double tiny = std::ldexp(1.0L, -1000) * (1 + std::ldexp(1.0L, -60));
+  for (const Case& c :
+       {Case{1.3e-7L / 3, true}, Case{-2.5e-7L / 7, true}, Case{0.1L, true}, Case{0.5L, true},
+        Case{0.0L, true}, Case{-0.0L, true}, Case{std::ldexp(1.0L, 1023) * 1.5L, true},
+        Case{1e4000L, false}, Case{1e-4000L, false}, Case{tiny, false},
+        Case{std::numeric_limits<long double>::infinity(), false},
+        Case{std::numeric_limits<long double>::quiet_NaN(), false}}) {
+    const TimeStep s = TimeStep::of(c.dt);
+    EXPECT_EQ(s.splits, c.splits) << c.dt;
+    EXPECT_TRUE(std::memcmp(&s.exact, &c.dt, 10) == 0);
+    if (s.splits) {
+      const long double sum = static_cast<long double>(s.high) + static_cast<long double>(s.low);
+      EXPECT_TRUE(sameBits(sum, c.dt)) << c.dt;
+    }
   }
 }
 
