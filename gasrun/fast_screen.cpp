@@ -239,8 +239,9 @@ namespace {
 
 // The double screen of j's pair with i, from j's copies at the epoch: the
 // same operations as a lane of the vector code.
-bool passesDouble(const ScreenedParticle& i, const Copies& copies, std::size_t j,
-                  const PairMargins& margins) {
+__attribute__((always_inline)) inline bool passesDouble(const ScreenedParticle& i,
+                                                        const Copies& copies, std::size_t j,
+                                                        const PairMargins& margins) {
   const double dx = i.x - copyAt(copies.x[j], copies.vx[j], copies.clock);
   const double dy = i.y - copyAt(copies.y[j], copies.vy[j], copies.clock);
   const double dvx = i.vx - copies.vx[j], dvy = i.vy - copies.vy[j];
