@@ -48,15 +48,17 @@ struct TimeStep {
   double high, low;
   bool splits;
 
+  // Raises no flag beyond those of rounding the step to double (a NaN or
+  // infinite high is not split further: inf - inf would be invalid).
   static TimeStep of(long double dt) {
     TimeStep s{dt, static_cast<double>(dt), 0.0, false};
+    if (!std::isfinite(s.high)) return s;
     s.low = static_cast<double>(dt - static_cast<long double>(s.high));
     // A zero rest takes the sign of high, so that the sum of a step of -0
     // is -0.
     if (s.low == 0) s.low = std::copysign(0.0, s.high);
     const long double sum = static_cast<long double>(s.high) + static_cast<long double>(s.low);
-    s.splits = std::isfinite(s.high) && (s.low == 0 || std::isnormal(s.low)) &&
-               std::memcmp(&sum, &dt, 10) == 0;
+    s.splits = (s.low == 0 || std::isnormal(s.low)) && std::memcmp(&sum, &dt, 10) == 0;
     return s;
   }
 };

@@ -189,6 +189,8 @@ TEST(BoundaryReplayFlags, OverflowReachesTheCaller) {
 // A time step splits into two doubles whose extended sum has its bits,
 // zeros with their signs included, or is marked as not splitting: outside
 // double's range, with a rest below its normal range, NaN and infinities.
+// Splitting raises no invalid operation or division by zero (an overflow
+// comes from rounding the step to double, which the engine does anyway).
 TEST(TimeStepSplit, SumGivesTheStepsBitsOrSaysItDoesNot) {
   struct Case {
     long double dt;
@@ -198,10 +200,16 @@ TEST(TimeStepSplit, SumGivesTheStepsBitsOrSaysItDoesNot) {
   for (const Case& c :
        {Case{1.3e-7L / 3, true}, Case{-2.5e-7L / 7, true}, Case{0.1L, true}, Case{0.5L, true},
         Case{0.0L, true}, Case{-0.0L, true}, Case{std::ldexp(1.0L, 1023) * 1.5L, true},
-        Case{1e4000L, false}, Case{1e-4000L, false}, Case{tiny, false},
+        Case{1e4000L, false}, Case{-2e308L, false}, Case{1e-4000L, false}, Case{tiny, false},
         Case{std::numeric_limits<long double>::infinity(), false},
         Case{std::numeric_limits<long double>::quiet_NaN(), false}}) {
-    const TimeStep s = TimeStep::of(c.dt);
+    // Through memory, so that the compiler cannot fold the arithmetic (and
+    // its flags) away.
+    volatile long double step = c.dt;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const TimeStep s = TimeStep::of(step);
+    EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO), 0) << c.dt;
+    std::feclearexcept(FE_ALL_EXCEPT);
     EXPECT_EQ(s.splits, c.splits) << c.dt;
     EXPECT_TRUE(std::memcmp(&s.exact, &c.dt, 10) == 0);
     if (s.splits) {
