@@ -36,7 +36,7 @@
 namespace gasrun {
 
 // A time step as the replays read it. Loading an extended real from memory
-// takes several cycles on some machines (about seven on AMD's Zen 3), more
+// takes several cycles on some machines (about six on AMD's Zen 3), more
 // than the step's own arithmetic; a step is therefore also kept as two
 // doubles, `high` its rounding to double and `low` the rest, which load in
 // a cycle each and whose extended sum is the step again, without rounding.

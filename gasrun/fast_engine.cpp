@@ -4,9 +4,10 @@
 //    partner_[j] == k > 0, once.
 // 2. No particle is ahead of the present: syncStep_[j] <= step_; window_
 //    holds the step_ - windowStart_ time steps since windowStart_ (at most
-//    2 kWindowLongest, within its reserved length), and every particle's
-//    exact state is known at windowStart_ or later, so replaying them
-//    brings any particle up to date.
+//    2 kWindowLongest, within its reserved length; every step of it after
+//    lastUnsplit_ splits into two doubles), and every particle's exact
+//    state is known at windowStart_ or later, so replaying them brings any
+//    particle up to date.
 // 3. The double copies now stay within their drift bound of the exact
 //    values, and every |position component|, exact or copy, within
 //    positionBound().
