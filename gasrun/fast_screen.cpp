@@ -360,6 +360,8 @@ __attribute__((target("avx2"))) std::size_t screenFloat8(
       const __m256 vxj = _mm256_loadu_ps(floats.vx + j), vyj = _mm256_loadu_ps(floats.vy + j);
       const __m256 xj = _mm256_add_ps(_mm256_loadu_ps(floats.x + j), _mm256_mul_ps(vxj, clock));
       const __m256 yj = _mm256_add_ps(_mm256_loadu_ps(floats.y + j), _mm256_mul_ps(vyj, clock));
+      // Both particles in one iteration: their chains of operations overlap.
+#pragma GCC unroll 2
       for (std::size_t k = 0; k < kParticles; ++k) {
         const FloatParticle8& p = own[k];
         const __m256 dx = _mm256_sub_ps(p.x, xj), dy = _mm256_sub_ps(p.y, yj);
