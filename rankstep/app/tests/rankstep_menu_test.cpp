@@ -146,6 +146,21 @@ TEST_F(RankstepMenus, OpenReadsTheChosenFileAndTheWindowNamesIt) {
   EXPECT_EQ(program_.dataPath(), path("series/gas.txt").toStdString());
 }
 
+// The message of a file error says which file and where it was looked for.
+TEST_F(RankstepMenus, AFileErrorNamesTheFileAndItsFolder) {
+  window_->openDataFile(path("missing.txt"));
+  press();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Datei nicht gefunden.\n\nDatei: missing.txt\nOrdner: " +
+                              QDir::toNativeSeparators(directory_.path()).toStdString());
+  // An error that is not about the file names none.
+  window_->openDataFile(path("in.txt"));
+  type("abc");
+  press();
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(messages_[1], "'abc' ist kein gültiger Gleitkommawert.");
+}
+
 TEST_F(RankstepMenus, AFileDroppedOntoTheWindowBecomesTheDataFile) {
   const QString dropped = path("dropped.txt");
   writeSeries(dropped, 1300);
