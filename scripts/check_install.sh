@@ -63,5 +63,7 @@ for package in qt6-translations-l10n fonts-liberation; do
 done
 dpkg --dry-run -i "$deb" >/dev/null || fail "dpkg would not install $deb"
 dpkg-deb -x "$deb" "$work/unpacked"
-(cd "$run" && "$work/unpacked/usr/bin/gasrun" --headless --quiet --seed 2 --events 500)
+# out.txt holds the first run's intervals: they are kept before it is emptied.
+note="$(cd "$run" && "$work/unpacked/usr/bin/gasrun" --headless --quiet --seed 2 --events 500 2>&1)"
+[[ "$note" == *"out.txt.~1~"* && -s "$run/out.txt.~1~" ]] || fail "the earlier out.txt was not kept: $note"
 echo "install: programs, desktop entries, AppStream metadata, icons, manual pages, guide and $(basename "$deb") checked"

@@ -66,10 +66,10 @@ struct ProgramDescription {
   // The choices of the "Ansicht" menu; none: no such menu.
   std::vector<ViewOption> viewOptions{};
 
-  // What the start did with the program's files that the user must hear of
-  // (earlier results kept under another name), or an empty text. The
-  // window shows it in its result line until the first run; both modes
-  // write it to standard error.
+  // What the start (or the last change of folder) did with the program's
+  // files that the user must hear of (earlier results kept under another
+  // name), or an empty text. The window shows it in its result line until
+  // the next run; both modes write the start's to standard error.
   std::function<std::string()> startNote{};
   // Programs that write their files into the working folder: moves the
   // program's work to `folder` (absolute), its files there opened as at

@@ -46,7 +46,7 @@ std::string startNote(const GasrunProgram& program) {
   if (!program.intervalFile || !program.intervalFile->backup()) return {};
   const std::string backup =
       std::filesystem::path(*program.intervalFile->backup()).filename().string();
-  return "Die Ergebnisse, die out.txt beim Start enthielt, sind als " + backup + " gesichert.";
+  return "Die Ergebnisse, die out.txt enthielt, sind als " + backup + " gesichert.";
 }
 
 void changeFolder(GasrunProgram& program, const std::string& folder) {

@@ -36,7 +36,8 @@ inline constexpr const char* kIntervalFileName = "out.txt";
 // and its folder, when it cannot be created.
 void openIntervalFile(GasrunProgram& program, const std::string& path = kIntervalFileName);
 
-// What the start did with out.txt's earlier contents, or an empty text.
+// What opening out.txt (at start, or in a new folder) did with its earlier
+// contents, or an empty text.
 std::string startNote(const GasrunProgram& program);
 
 // Moves the program's work to `folder`: out.txt there, opened as at start

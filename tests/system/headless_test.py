@@ -146,7 +146,7 @@ class Gasrun(HeadlessTest):
 
         done = run_once(2)
         self.assertEqual(done.returncode, 0)
-        self.assertEqual(done.stderr, "gasrun: Die Ergebnisse, die out.txt beim Start enthielt, "
+        self.assertEqual(done.stderr, "gasrun: Die Ergebnisse, die out.txt enthielt, "
                                       "sind als out.txt.~1~ gesichert.\n", "said even with --quiet")
         self.assertEqual(self.report()["backup"], "out.txt.~1~")
         self.assertEqual(read(self.path("out.txt.~1~"), "rb"), first)

@@ -168,7 +168,7 @@ TEST_F(GasrunMenus, ChoosingAFolderMovesTheWorkThere) {
   EXPECT_EQ(QFileInfo(now).canonicalFilePath(), QFileInfo(other.path()).canonicalFilePath());
   EXPECT_EQ(window_->resultLine().location(), "out.txt in " + desktop::displayFolder(now));
   EXPECT_EQ(window_->resultLine().result(),
-            "Die Ergebnisse, die out.txt beim Start enthielt, sind als out.txt.~1~ gesichert.");
+            "Die Ergebnisse, die out.txt enthielt, sind als out.txt.~1~ gesichert.");
   EXPECT_EQ(shell::testing::contentOf(otherOut.toStdString() + ".~1~"),
             " 1.00000000000000E-0009\r\n");
 
