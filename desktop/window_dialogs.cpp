@@ -1,8 +1,9 @@
 #include "desktop/window_dialogs.h"
 
-#include <QDesktopServices>
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 #include <utility>
 #include <vector>
@@ -55,9 +56,24 @@ WindowDialogs standardDialogs() {
                 parent, "Ergebnisse exportieren", suggestion,
                 {{"Bericht als JSON (*.json)", "json"}, {"Tests als CSV (*.csv)", "csv"}});
           },
+      .chooseFolder =
+          [](QWidget* parent, const QString& folder) {
+            return QFileDialog::getExistingDirectory(parent, "Arbeitsordner wählen", folder);
+          },
       .showAbout = [](QWidget* parent, const QString& title,
                       const QString& text) { QMessageBox::about(parent, title, text); },
-      .openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+      .confirmCloseDuringRun =
+          [](QWidget* parent) {
+            QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
+                            "Die Berechnung läuft noch. Soll sie abgebrochen und das Programm "
+                            "beendet werden?",
+                            QMessageBox::NoButton, parent);
+            QPushButton* stop = box.addButton("Abbrechen und &beenden", QMessageBox::AcceptRole);
+            box.addButton("&Weiterrechnen", QMessageBox::RejectRole);
+            box.setDefaultButton(stop);
+            box.exec();
+            return box.clickedButton() == stop;
+          },
   };
 }
 

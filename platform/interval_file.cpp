@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/number_text.h"
+#include "platform/numbered_backup.h"
 
 namespace platform {
 
@@ -46,6 +47,7 @@ IntervalFile::IntervalFile(const std::string& path) {
   if (::flock(guard.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
     throw IntervalFileRefused("Die Datei \"" + path +
                               "\" wird schon von einem anderen Programm benutzt");
+  backup_ = keepNumberedBackup(guard.fd, path);
   if (regular_ && ::ftruncate(guard.fd, 0) != 0) throw ioFailure(errno);
   const int flags = ::fcntl(guard.fd, F_GETFL);
   if (flags < 0 || ::fcntl(guard.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) throw ioFailure(errno);

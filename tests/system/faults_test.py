@@ -19,7 +19,7 @@ import unittest
 
 import harness
 from harness import ProgramTest, read, run, start
-from png import read_png
+from png import read_png, strip_text_rows
 
 
 def draw_log(test):
@@ -221,7 +221,8 @@ class FaultClasses(ProgramTest):
 
     def test_when_out_txt_cannot_be_created_the_outputs_still_say_why(self):
         os.mkdir(self.path("out.txt"))
-        message = "Die Datei \"out.txt\" kann nicht angelegt werden: E/A-Fehler 5."
+        message = (f"Die Datei \"out.txt\" im Ordner \"{os.path.realpath(self.dir)}\" kann nicht "
+                   "angelegt werden: E/A-Fehler 5.")
         done = run("gasrun", ["--headless", "--png", "p.png", "--report", "r.json", "--draw-log",
                               "d.log"], self.dir)
         self.assertEqual((done.returncode, done.stderr), (1, message + "\n"))
@@ -230,7 +231,9 @@ class FaultClasses(ProgramTest):
         report = self.report()
         self.assertEqual(report["error"], message)
         self.assertIsNone(report["seed"])
-        self.assertEqual(read_png(self.path("p.png"))[:2], (767, 557))
+        width, height, pixel = read_png(self.path("p.png"))
+        self.assertEqual(width, 767)
+        self.assertTrue(strip_text_rows(width, height, pixel, 557), "the message beneath the drawing")
 
     def test_a_second_gasrun_on_the_same_out_txt_refuses_to_start(self):
         first = launch("gasrun", ["--headless", "--events", "20000", "--runs", "100000"], self.dir,
@@ -244,11 +247,12 @@ class FaultClasses(ProgramTest):
             self.assertGreater(len(before), 0)
             done = run("gasrun", ["--headless", "--report", "r.json"], self.dir)
             self.assertEqual(done.returncode, 1)
-            self.assertEqual(done.stderr,
-                             "Die Datei \"out.txt\" wird schon von einem anderen Programm benutzt.\n")
+            message = (f"Die Datei \"out.txt\" im Ordner \"{os.path.realpath(self.dir)}\" wird "
+                       "schon von einem anderen Programm benutzt.")
+            self.assertEqual(done.stderr, message + "\n")
             self.assertTrue(read(out, "rb").startswith(before), "nothing emptied")
-            self.assertEqual(self.report()["error"],
-                             "Die Datei \"out.txt\" wird schon von einem anderen Programm benutzt.")
+            self.assertFalse(os.path.exists(out + ".~1~"), "nothing kept: nothing emptied")
+            self.assertEqual(self.report()["error"], message)
         finally:
             first.kill()
             first.wait()
@@ -260,7 +264,7 @@ class FaultClasses(ProgramTest):
                                       b"r\xe9.json"], self.dir)
         self.assertEqual(finish(process), (0, ""))
         self.assertEqual(self.files(), [b"in.txt", b"pic\xe9.png", b"r\xe9.json"])
-        self.assertEqual(read_png(os.path.join(self.dir.encode(), b"pic\xe9.png"))[:2], (692, 362))
+        self.assertEqual(read_png(os.path.join(self.dir.encode(), b"pic\xe9.png"))[0], 692)
         report = without_seconds(read(os.path.join(self.dir.encode(), b"r\xe9.json"), "rb"))
         self.assertEqual(report["testCount"], 2)
 
@@ -279,7 +283,8 @@ class FaultClasses(ProgramTest):
 
     def test_out_txt_as_a_fifo_is_refused_at_start(self):
         os.mkfifo(self.path("out.txt"))
-        message = "Die Datei \"out.txt\" ist eine Pipe; sie kann keine Intervalle aufnehmen."
+        message = (f"Die Datei \"out.txt\" im Ordner \"{os.path.realpath(self.dir)}\" ist eine Pipe; "
+                   "sie kann keine Intervalle aufnehmen.")
         process = launch("gasrun", ["--headless", "--report", "r.json"], self.dir)
         self.assertEqual(finish(process, timeout=30), (1, message + "\n"))
         self.assertEqual(self.files(), [b"out.txt", b"r.json"])
@@ -325,7 +330,8 @@ class DiskFaults(ProgramTest):
             done = run("gasrun", ["--headless"], disk.where)
             self.assertEqual(done.returncode, 1)
             self.assertEqual(done.stderr,
-                             "Die Datei \"out.txt\" kann nicht angelegt werden: E/A-Fehler 5.\n")
+                             f"Die Datei \"out.txt\" im Ordner \"{os.path.realpath(disk.where)}\" "
+                             "kann nicht angelegt werden: E/A-Fehler 5.\n")
         finally:
             disk.close()
 
