@@ -1,7 +1,10 @@
 // gasrun's JSON report of a run: program, temperature, eventCount, seed,
 // collisions, reflections, lambda, maxInterval, tests (t, k, statistic,
-// statisticText, position, inside), seconds (simulation, statistics, total),
-// error (the message-box text or null).
+// statisticText, position, inside, p, pTwoSided, pPermutation,
+// permutationsDrawn), verdict (outside, smallestP, method, permutations,
+// holm, familyInside), equalNeighbours, warnings, seconds (simulation,
+// statistics, total), error (the message-box text or null), errorDetail,
+// cancelled.
 #pragma once
 
 #include "gasrun/calculation_run.h"
