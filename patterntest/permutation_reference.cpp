@@ -84,30 +84,43 @@ std::uint32_t lehmerCode(const Value* values, int t) {
   return code;
 }
 
-// Class counts with their sum of squares kept as they grow.
+// Class counts with their sum of squares kept as they grow. With far fewer
+// vectors than classes (t = 9 has 362 880) only the classes met are
+// cleared for the next permutation.
 class Counts {
  public:
-  explicit Counts(std::uint32_t classes) : counts_(classes, 0) {}
+  Counts(std::uint32_t classes, std::int64_t vectors)
+      : counts_(classes, 0), sparse_(vectors < std::int64_t{classes} / 8) {
+    if (sparse_) met_.reserve(static_cast<std::size_t>(vectors));
+  }
 
   void add(std::uint32_t code) {
     sumOfSquares_ += 2 * std::uint64_t{counts_[code]} + 1;
     ++counts_[code];
+    if (sparse_) met_.push_back(code);
   }
   std::uint64_t sumOfSquares() const { return sumOfSquares_; }
   void clear() {
-    std::fill(counts_.begin(), counts_.end(), 0u);
+    if (sparse_) {
+      for (const std::uint32_t code : met_) counts_[code] = 0;
+      met_.clear();
+    } else {
+      std::fill(counts_.begin(), counts_.end(), 0u);
+    }
     sumOfSquares_ = 0;
   }
 
  private:
   std::vector<std::uint32_t> counts_;
+  bool sparse_;
+  std::vector<std::uint32_t> met_;  // the codes added, when sparse
   std::uint64_t sumOfSquares_ = 0;
 };
 
 template <typename Value>
 std::uint64_t observedSumOfSquares(const Value* values, std::int64_t k, int t,
                                    std::uint32_t classes) {
-  Counts counts(classes);
+  Counts counts(classes, k);
   for (std::int64_t j = 0; j < k; ++j) counts.add(lehmerCode(values + j * t, t));
   return counts.sumOfSquares();
 }
@@ -156,7 +169,7 @@ class MultinomialDraws {
  public:
   MultinomialDraws(std::int64_t k, std::uint32_t classes)
       : k_(k), classes_(classes), byBinomials_(binomialsAreCheaper(k, classes)) {
-    if (!byBinomials_) counts_.emplace(classes);
+    if (!byBinomials_) counts_.emplace(classes, k);
   }
 
   // About how many draws and steps a binomial costs against a uniform class.
@@ -235,7 +248,7 @@ class Drawer {
     if (reference.tied) {
       std::visit([this](const auto& keys) { work_.emplace<std::decay_t<decltype(keys)>>(keys); },
                  reference.keys);
-      counts_.emplace(reference.classes);
+      counts_.emplace(reference.classes, reference.k);
     } else {
       multinomial_.emplace(reference.k, reference.classes);
     }

@@ -165,6 +165,24 @@ TEST(PermutationReference, ManyVectorsOfDistinctValues) {
   EXPECT_NEAR(result.pLower, 1.0 - pValue(statistic, 3), 0.01);
 }
 
+// Far fewer vectors than classes: 20 vectors of t = 6, each with its own
+// pattern, the least sum of squares there is. From below only the orders
+// with 20 different patterns reach it: prod_{i < 20} (1 - i / 720) = 0.76621.
+TEST(PermutationReference, FewVectorsAmongManyClasses) {
+  std::vector<long double> values;
+  std::vector<int> pattern = {1, 2, 3, 4, 5, 6};
+  for (int j = 0; j < 20; ++j) {
+    for (const int r : pattern) values.push_back(10.0L * j + r);
+    std::next_permutation(pattern.begin(), pattern.end());
+  }
+  const std::int64_t b = 99999;
+  const PermutationResult result =
+      permutationTest(seriesOf(values), 6, 20, settingsOf(b, 6), platform::silentObserver());
+  EXPECT_FALSE(result.tied);
+  EXPECT_EQ(result.pUpper, 1.0);
+  EXPECT_NEAR(result.pLower, 0.766206, 5 * std::sqrt(0.766 * 0.234 / b));
+}
+
 // A constant series puts every vector into the last class, far above the
 // band of the chi-square approximation; but every order of its values is
 // the same order, so the permutations see nothing unusual: p = 1.
