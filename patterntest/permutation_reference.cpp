@@ -141,22 +141,47 @@ Keys keysOf(const long double* values, std::size_t n, const std::vector<long dou
 }
 
 // One permutation of tied values: a forward Fisher-Yates shuffle of the
-// keys, each vector classified as soon as its t places are drawn.
-template <typename Key>
-std::uint64_t shuffledSumOfSquares(const std::vector<Key>& keys, std::vector<Key>& work, int t,
+// keys, each vector classified as soon as its t places are drawn. The
+// vector length is a template argument, so that its loops unroll: that
+// takes about a third off the time of a shuffle.
+template <int t, typename Key>
+std::uint64_t shuffledSumOfSquares(const std::vector<Key>& keys, std::vector<Key>& work,
                                    Counts& counts, BoundedDraws& draws) {
   const std::size_t n = keys.size();
   std::memcpy(work.data(), keys.data(), n * sizeof(Key));
   Key* a = work.data();
   counts.clear();
-  for (std::size_t start = 0; start < n; start += static_cast<std::size_t>(t)) {
-    for (std::size_t i = start; i < start + static_cast<std::size_t>(t); ++i) {
+  for (std::size_t start = 0; start < n; start += t) {
+    for (std::size_t i = start; i < start + t; ++i) {
       const std::size_t j = i + draws.below(static_cast<std::uint32_t>(n - i));
       std::swap(a[i], a[j]);
     }
     counts.add(lehmerCode(a + start, t));
   }
   return counts.sumOfSquares();
+}
+
+template <typename Key>
+std::uint64_t shuffledSumOfSquares(const std::vector<Key>& keys, std::vector<Key>& work, int t,
+                                   Counts& counts, BoundedDraws& draws) {
+  switch (t) {
+    case 2:
+      return shuffledSumOfSquares<2>(keys, work, counts, draws);
+    case 3:
+      return shuffledSumOfSquares<3>(keys, work, counts, draws);
+    case 4:
+      return shuffledSumOfSquares<4>(keys, work, counts, draws);
+    case 5:
+      return shuffledSumOfSquares<5>(keys, work, counts, draws);
+    case 6:
+      return shuffledSumOfSquares<6>(keys, work, counts, draws);
+    case 7:
+      return shuffledSumOfSquares<7>(keys, work, counts, draws);
+    case 8:
+      return shuffledSumOfSquares<8>(keys, work, counts, draws);
+    default:
+      return shuffledSumOfSquares<9>(keys, work, counts, draws);
+  }
 }
 
 // With all values distinct a random order of them is a random split into
