@@ -3,6 +3,7 @@
 // mode without crashing, and an invalid line always says what is wrong.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gasrun::GasrunState state;
     shell::HeadlessSettings settings;
     gasrun::EngineKind engine = gasrun::EngineKind::fast;
-    check(gasrun::app::gasrunOptions(state, settings, engine), settings, arguments);
+    std::optional<std::int64_t> permutations;
+    check(gasrun::app::gasrunOptions(state, settings, engine, permutations), settings, arguments);
   }
   {
     rankstep::app::RankstepProgram program;
     shell::HeadlessSettings settings;
-    check(rankstep::app::rankstepOptions(program), settings, arguments);
+    check(rankstep::app::rankstepOptions(program, settings), settings, arguments);
   }
   return 0;
 }

@@ -75,6 +75,11 @@ void button1Click(GasrunState& state, platform::Canvas& canvas,
     result.tests = runTestPanel(canvas, state.classification, state.intervals, K, separator,
                                 observer, drawChartAndTableHeadings);
     drawEventTable(canvas, K, state.eventCount, separator);
+    permutePanelTests(state.intervals,
+                      {.permutations = request.permutations.value_or(0),
+                       .seed = *result.seed,
+                       .threads = twoCores ? 2 : 1},
+                      observer, result.tests);
     result.summary = summarizePanel(state.intervals, K, result.tests, separator);
     result.statisticsSeconds = secondsSince(statisticsStart);
 

@@ -37,8 +37,9 @@ struct RunResult {
 };
 
 // The run: inputs, simulation, estimates, refresh, density chart, test
-// panel, event table, appending the series to the interval file. The seed
-// is the request's, or one from the clock. Errors end the run as UserError
+// panel, event table, the tests' permutations when the request asks for
+// them (seeded from the run's seed), appending the series to the interval
+// file. The seed is the request's, or one from the clock. Errors end the run as UserError
 // (and RunCancelled when the observer asks for it); `result` holds what was
 // reached.
 void button1Click(GasrunState& state, platform::Canvas& canvas,

@@ -1,7 +1,11 @@
 #include "gasrun/test_panel.h"
 
+#include <algorithm>
+
 #include "patterntest/chi_square.h"
 #include "patterntest/p_value.h"
+#include "patterntest/permutation_reference.h"
+#include "patterntest/verdict_text.h"
 #include "platform/floating_point.h"
 #include "platform/number_text.h"
 #include "platform/user_error.h"
@@ -108,6 +112,9 @@ void computePanelTests(patterntest::ClassificationState& classification,
       test.inside = patterntest::inAcceptanceBand(test.statistic, t, quantileTable);
     }
     test.p = patterntest::pValue(test.statistic, t);
+    test.pTwoSided = patterntest::pValueTwoSided(test.statistic, t);
+    test.below =
+        patterntest::chiSquareLowerTail(test.statistic, patterntest::factorial(t) - 1) < test.p;
     tests.push_back(std::move(test));
     observer.progress(static_cast<std::int64_t>(tests.size()));
   }
@@ -127,6 +134,28 @@ void drawTestPanel(platform::Canvas& canvas, const std::vector<PanelTest>& tests
   drawLabels(canvas);
   drawLowerQuantiles(canvas, quantileTable, separator);
   for (const PanelTest& test : tests) drawTest(canvas, test);
+}
+
+void permutePanelTests(const extendedvektor& intervals, const PanelPermutations& permutations,
+                       platform::RunObserver& observer, std::vector<PanelTest>& tests) {
+  if (permutations.permutations <= 0 || tests.empty()) return;
+  observer.phase("Permutationen",
+                 permutations.permutations * static_cast<std::int64_t>(tests.size()));
+  std::int64_t done = 0;
+  for (PanelTest& test : tests) {
+    patterntest::PermutationSettings settings;
+    settings.permutations = permutations.permutations;
+    settings.seed = patterntest::permutationSeed(permutations.seed, test.t);
+    settings.threads = permutations.threads;
+    const patterntest::PermutationResult result =
+        patterntest::permutationTest(intervals, test.t, test.k, settings, observer, done);
+    test.pPermutation = result.p;
+    test.permutations = permutations.permutations;
+    test.permutationsDrawn = result.drawn;
+    test.tied = result.tied;
+    test.below = result.pLower < result.pUpper;
+    done += permutations.permutations;
+  }
 }
 
 std::vector<PanelTest> runTestPanel(platform::Canvas& canvas,
@@ -151,32 +180,102 @@ std::vector<PanelTest> runTestPanel(platform::Canvas& canvas,
 std::optional<PanelVerdict> panelVerdict(const std::vector<PanelTest>& tests) {
   if (tests.empty()) return std::nullopt;
   PanelVerdict verdict;
-  verdict.smallestP = tests.front().p;
+  verdict.smallestP = tests.front().verdictP();
   verdict.smallestPT = tests.front().t;
+  std::vector<double> ps;
   for (const PanelTest& test : tests) {
     if (!test.inside) verdict.outside.push_back(test.t);
-    if (test.p < verdict.smallestP) {
-      verdict.smallestP = test.p;
+    if (test.verdictP() < verdict.smallestP) {
+      verdict.smallestP = test.verdictP();
       verdict.smallestPT = test.t;
     }
+    ps.push_back(test.verdictP());
+    verdict.permutations = std::max(verdict.permutations, test.permutations);
+    verdict.stoppedEarly |= test.pPermutation && test.permutationsDrawn < test.permutations;
+  }
+  const std::vector<double> adjusted = patterntest::holmAdjusted(ps);
+  for (std::size_t i = 0; i < tests.size(); ++i) {
+    verdict.holm.push_back({tests[i].t, adjusted[i]});
+    verdict.familyInside &= adjusted[i] >= patterntest::kLevel;
   }
   return verdict;
 }
 
+namespace {
+
+// "Chi-Quadrat-Näherung", "Permutationstest, 9 999 Permutationen" or, when a
+// test stopped early, "Permutationstest, höchstens 9 999 Permutationen".
+std::string panelReferenceText(const PanelVerdict& verdict) {
+  if (verdict.permutations > 0 && verdict.stoppedEarly)
+    return "Permutationstest, höchstens " + patterntest::groupedInteger(verdict.permutations) +
+           " Permutationen";
+  return patterntest::referenceText(verdict.permutations, verdict.permutations);
+}
+
+bool outsideByP(const PanelTest& test) {
+  return !(test.verdictP() >= patterntest::kLevel);
+}
+
+// The family's decision by Holm: the test with the smallest adjusted p.
+std::string familyText(const PanelVerdict& verdict, const std::vector<PanelTest>& tests,
+                       const std::string& separator) {
+  const std::string head = "über alle " + std::to_string(tests.size()) + " Tests (Holm): ";
+  if (verdict.familyInside) return head + "kein Hinweis auf Abhängigkeit";
+  std::size_t smallest = 0;
+  for (std::size_t i = 1; i < verdict.holm.size(); ++i)
+    if (verdict.holm[i].p < verdict.holm[smallest].p) smallest = i;
+  return head + patterntest::sideText(tests[smallest].below) +
+         " (t = " + std::to_string(tests[smallest].t) + ", " +
+         patterntest::pValueText(verdict.holm[smallest].p, separator) + " nach Holm)";
+}
+
+}  // namespace
+
 std::string panelVerdictText(const PanelVerdict& verdict, const std::vector<PanelTest>& tests,
                              const std::string& separator) {
-  if (tests.size() == 1)
-    return "Test für t = " + std::to_string(tests.front().t) + ": " +
-           (verdict.outside.empty() ? "innerhalb" : "außerhalb") + " des Annahmebereichs, " +
-           patterntest::pValueText(verdict.smallestP, separator);
-  std::string text = "Tests für t = " + std::to_string(tests.front().t) + " bis " +
-                     std::to_string(tests.back().t) + ": ";
-  if (verdict.outside.empty())
-    text += "alle innerhalb des Annahmebereichs";
-  else
-    text += "außerhalb des Annahmebereichs für " + patterntest::listOfT(verdict.outside);
-  return text + ", kleinstes " + patterntest::pValueText(verdict.smallestP, separator) +
-         " (t = " + std::to_string(verdict.smallestPT) + ")";
+  std::string text;
+  if (tests.size() == 1) {
+    const PanelTest& test = tests.front();
+    const bool outside = outsideByP(test);
+    text = "Test für t = " + std::to_string(test.t) + " (" + panelReferenceText(verdict) + "): " +
+           (!outside     ? "innerhalb"
+            : test.below ? "unterhalb"
+                         : "oberhalb") +
+           " des Annahmebereichs, ";
+    if (outside) text += std::string(patterntest::sideText(test.below)) + ", ";
+    text += patterntest::pValueText(test.verdictP(), separator);
+  } else {
+    text = "Tests für t = " + std::to_string(tests.front().t) + " bis " +
+           std::to_string(tests.back().t) + " (" + panelReferenceText(verdict) + "): ";
+    std::string items;
+    std::size_t outsideCount = 0;
+    for (const PanelTest& test : tests) {
+      if (!outsideByP(test)) continue;
+      ++outsideCount;
+      if (!items.empty()) items += "; ";
+      items += "t = " + std::to_string(test.t) + ", " +
+               patterntest::pValueText(test.verdictP(), separator);
+      if (test.below) items += ", " + std::string(patterntest::sideText(true));
+    }
+    const std::string count = std::to_string(tests.size());
+    if (outsideCount == 0)
+      text += "alle " + count + " Tests innerhalb, kleinstes " +
+              patterntest::pValueText(verdict.smallestP, separator) +
+              " (t = " + std::to_string(verdict.smallestPT) + ")";
+    else
+      text += std::to_string(outsideCount) + " von " + count + " Tests außerhalb (" + items + ")";
+    text += "; " + familyText(verdict, tests, separator);
+  }
+  for (const PanelTest& test : tests) {
+    const patterntest::BandPlace place = patterntest::bandPlaceOf(test.inside, test.position);
+    if (!patterntest::bandDisagrees(place, !outsideByP(test), test.below)) continue;
+    const bool fewVectors = test.k < 5 * patterntest::factorial(test.t);
+    text += "; " + patterntest::bandMismatchText(
+                       "t = " + std::to_string(test.t), place,
+                       patterntest::bandMismatchOf(test.pPermutation.has_value(), test.tied,
+                                                   fewVectors, test.t));
+  }
+  return text;
 }
 
 PanelSummary summarizePanel(const extendedvektor& intervals, std::int32_t n,
@@ -184,9 +283,11 @@ PanelSummary summarizePanel(const extendedvektor& intervals, std::int32_t n,
   PanelSummary summary;
   summary.equalNeighbours = patterntest::equalNeighbours(intervals, n);
   summary.verdict = panelVerdict(tests);
+  const bool permuted = std::any_of(tests.begin(), tests.end(),
+                                    [](const PanelTest& test) { return test.pPermutation; });
   if (summary.equalNeighbours > 0)
     summary.warnings.push_back(
-        patterntest::equalNeighboursWarning(summary.equalNeighbours, n - 1, separator));
+        patterntest::equalNeighboursWarning(summary.equalNeighbours, n - 1, separator, permuted));
   if (tests.empty()) {
     patterntest::Warning warning;
     warning.kind = patterntest::WarningKind::tooFewValues;
@@ -196,11 +297,15 @@ PanelSummary summarizePanel(const extendedvektor& intervals, std::int32_t n,
                    ", nötig sind mindestens " + platform::integerText(kValuesForFirstPanelTest);
     summary.warnings.push_back(std::move(warning));
   }
-  if (summary.verdict) summary.resultLine = panelVerdictText(*summary.verdict, tests, separator);
-  for (const patterntest::Warning& warning : summary.warnings) {
+  const auto add = [&summary](const std::string& part) {
     if (!summary.resultLine.empty()) summary.resultLine += "; ";
-    summary.resultLine += warning.text;
-  }
+    summary.resultLine += part;
+  };
+  for (const patterntest::Warning& warning : summary.warnings)
+    if (patterntest::changesReading(warning.kind)) add(warning.text);
+  if (summary.verdict) add(panelVerdictText(*summary.verdict, tests, separator));
+  for (const patterntest::Warning& warning : summary.warnings)
+    if (!patterntest::changesReading(warning.kind)) add(warning.text);
   return summary;
 }
 

@@ -27,8 +27,21 @@ struct PanelTest {
   long double statistic = 0.0L;
   std::string statisticText;
   long double position = 0.0L;
-  bool inside = false;
-  double p = 0.0;  // P(chi-square with t! - 1 degrees of freedom >= statistic)
+  bool inside = false;     // inside the drawn band
+  double p = 0.0;          // P(chi-square with t! - 1 degrees of freedom >= statistic)
+  double pTwoSided = 0.0;  // 2 min(P(X >= S), P(X <= S)), at most 1
+  // From permutations of the test's values, when they were drawn: the
+  // two-sided p, and how many (B, or fewer after a sequential stop).
+  std::optional<double> pPermutation;
+  std::int64_t permutations = 0;  // B; 0 without permutations
+  std::int64_t permutationsDrawn = 0;
+  bool tied = false;  // the test's values hold equal values (known when permuted)
+  // The statistic lies on the small side: below the median of the
+  // chi-square distribution, or with permutations, more of them above it.
+  bool below = false;
+
+  // The two-sided p the verdict takes: from permutations where drawn.
+  double verdictP() const { return pPermutation.value_or(pTwoSided); }
 };
 
 // Draws the headings of the window's other parts, which share the panel's
@@ -53,6 +66,20 @@ void computePanelTests(patterntest::ClassificationState& classification,
 void drawTestPanel(platform::Canvas& canvas, const std::vector<PanelTest>& tests,
                    const std::string& separator, HeadingsDrawer otherHeadings);
 
+// The permutations of the panel's tests: B (0: none, the chi-square
+// approximation only), seeded from the run's seed and t.
+struct PanelPermutations {
+  std::int64_t permutations = 0;
+  std::uint64_t seed = 0;
+  int threads = 1;
+};
+
+// Takes each test's p also from permutations of its k t values (phase
+// "Permutationen", B steps a test); ends with RunCancelled between batches
+// when the observer asks for it. Nothing is drawn.
+void permutePanelTests(const extendedvektor& intervals, const PanelPermutations& permutations,
+                       platform::RunObserver& observer, std::vector<PanelTest>& tests);
+
 // Computes the tests, then draws the panel, and returns the tests. A run
 // that stops or fails during the tests still draws the panel with the tests
 // done before, then passes the exception on.
@@ -62,12 +89,23 @@ std::vector<PanelTest> runTestPanel(platform::Canvas& canvas,
                                     const std::string& separator, platform::RunObserver& observer,
                                     HeadingsDrawer otherHeadings);
 
-// The verdict of the panel: the t whose statistic lies outside the band,
-// and the smallest p-value of all tests with its t.
+// The verdict of the panel as a family of tests: the t whose statistic lies
+// outside the band; the smallest two-sided p of the tests with its t; each
+// test's p adjusted by Holm's method over the panel, which holds the
+// chance of any false finding at 5 % whatever the dependence between the
+// tests (they share one series).
 struct PanelVerdict {
   std::vector<std::int32_t> outside;
   double smallestP = 1.0;
   std::int32_t smallestPT = 0;
+  struct Adjusted {
+    std::int32_t t = 0;
+    double p = 1.0;
+  };
+  std::vector<Adjusted> holm;     // one a test, in the order of t
+  bool familyInside = true;       // every Holm p >= 0.05
+  std::int64_t permutations = 0;  // B of the tests' p; 0: the chi-square approximation
+  bool stoppedEarly = false;      // some test drew fewer than B
 };
 
 // What a reader should know after a completed run, beside the panel.
@@ -75,7 +113,9 @@ struct PanelSummary {
   std::int64_t equalNeighbours = 0;     // i with x_i = x_(i+1) among intervals[1..n]
   std::optional<PanelVerdict> verdict;  // none without tests
   std::vector<patterntest::Warning> warnings;
-  std::string resultLine;  // German: the verdict and the warnings, joined by "; "
+  // German: the warnings that change the verdict's reading, the verdict,
+  // the other warnings, joined by "; ".
+  std::string resultLine;
 };
 
 // The fewest collision intervals that get a test (t = 2, k = 10).
@@ -84,8 +124,10 @@ inline constexpr std::int32_t kValuesForFirstPanelTest = 20;
 // None without tests.
 std::optional<PanelVerdict> panelVerdict(const std::vector<PanelTest>& tests);
 
-// "Tests für t = 2 bis 5: außerhalb des Annahmebereichs für t = 3 und 5,
-// kleinstes p = 0,0012 (t = 3)"; tests is not empty.
+// "Tests für t = 2 bis 9 (Chi-Quadrat-Näherung): 1 von 8 Tests außerhalb
+// (t = 9, p = 0,012); über alle 8 Tests (Holm): kein Hinweis auf
+// Abhängigkeit", and where the drawn band reads a test otherwise, why;
+// tests is not empty.
 std::string panelVerdictText(const PanelVerdict& verdict, const std::vector<PanelTest>& tests,
                              const std::string& separator);
 

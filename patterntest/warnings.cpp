@@ -23,7 +23,8 @@ std::int64_t equalNeighbours(const extendedvektor& series, std::int32_t count) {
   return tied;
 }
 
-Warning equalNeighboursWarning(std::int64_t tied, std::int64_t pairs, std::string_view separator) {
+Warning equalNeighboursWarning(std::int64_t tied, std::int64_t pairs, std::string_view separator,
+                               bool permutationReference) {
   Warning warning;
   warning.kind = WarningKind::equalNeighbours;
   warning.count = tied;
@@ -31,14 +32,21 @@ Warning equalNeighboursWarning(std::int64_t tied, std::int64_t pairs, std::strin
   const long double share = static_cast<long double>(tied) / static_cast<long double>(pairs);
   warning.text = "Gleiche Nachbarwerte: " + platform::integerText(tied) + " von " +
                  platform::integerText(pairs) + " Nachbarpaaren (" + percentText(share, separator) +
-                 ") sind gleich; der Test setzt stetige Werte voraus und zählt Gleichstände als "
-                 "Anstieg";
+                 ") sind gleich; " +
+                 (permutationReference
+                      ? "sie zählen als Anstieg, deshalb beruht das Urteil auf Permutationen statt "
+                        "auf der Chi-Quadrat-Näherung"
+                      : "der Test setzt stetige Werte voraus und zählt Gleichstände als Anstieg");
   return warning;
 }
 
 std::string pValueText(double p, std::string_view separator) {
   if (p < 0.0001) return "p < " + platform::generalText(0.0001L, 2, 1, separator);
-  return "p = " + platform::generalText(static_cast<long double>(p), 2, 1, separator);
+  const std::string text = platform::generalText(static_cast<long double>(p), 2, 1, separator);
+  // A p just below the 5 % level would round to it and read as inside.
+  const std::string level = platform::generalText(0.05L, 2, 1, separator);
+  if (p < 0.05 && text == level) return "p < " + level;
+  return "p = " + text;
 }
 
 std::string percentText(long double share, std::string_view separator) {
@@ -52,6 +60,10 @@ std::string listOfT(const std::vector<std::int32_t>& ts) {
     text += std::to_string(ts[i]);
   }
   return text;
+}
+
+bool changesReading(WarningKind kind) {
+  return kind == WarningKind::equalNeighbours;
 }
 
 }  // namespace patterntest

@@ -39,11 +39,14 @@ const char* warningKindName(WarningKind kind);
 // How many i in 1..count-1 have series[i] == series[i+1].
 std::int64_t equalNeighbours(const extendedvektor& series, std::int32_t count);
 
-// The warning for `tied` equal pairs among `pairs` neighbour pairs (tied > 0).
-Warning equalNeighboursWarning(std::int64_t tied, std::int64_t pairs, std::string_view separator);
+// The warning for `tied` equal pairs among `pairs` neighbour pairs (tied > 0),
+// for a verdict from the chi-square approximation, which assumes continuous
+// values, or from permutations, which take the ties into account.
+Warning equalNeighboursWarning(std::int64_t tied, std::int64_t pairs, std::string_view separator,
+                               bool permutationReference = false);
 
 // "p = 0,41", "p = 0,0012", "p < 0,0001": two significant digits, and a
-// bound below 0.0001.
+// bound below 0.0001; "p < 0,05" for a p below 0.05 that would round to it.
 std::string pValueText(double p, std::string_view separator);
 
 // A percentage with up to three significant digits: "1,23 %".
@@ -51,5 +54,9 @@ std::string percentText(long double share, std::string_view separator);
 
 // "t = 3", "t = 3 und 5", "t = 2, 3 und 5".
 std::string listOfT(const std::vector<std::int32_t>& ts);
+
+// Whether a warning changes how the verdict reads; such a warning stands
+// before the verdict in the result line, the others after it.
+bool changesReading(WarningKind kind);
 
 }  // namespace patterntest

@@ -18,6 +18,9 @@ struct RunRequest {
   std::string dataPath = "in.txt";
   // The generator's seed; none: the run takes one from the clock.
   std::optional<std::uint64_t> seed{};
+  // B, the most random permutations from which a test's p is taken; 0: the
+  // chi-square approximation only; none: the program's default.
+  std::optional<std::int64_t> permutations{};
   // Told of the run's phases and steps, and asked whether to stop; none:
   // nobody watches.
   RunObserver* observer = nullptr;

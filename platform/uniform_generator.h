@@ -18,8 +18,19 @@ class UniformGenerator {
   // not given a seed.
   static std::uint64_t clockSeed();
 
-  // The next raw 64-bit output.
-  std::uint64_t nextBits();
+  // The next raw 64-bit output. Inline: the permutation tests draw
+  // billions of them.
+  std::uint64_t nextBits() {
+    const std::uint64_t result = rotl(state_[1] * 5, 7) * 9;
+    const std::uint64_t t = state_[1] << 17;
+    state_[2] ^= state_[0];
+    state_[3] ^= state_[1];
+    state_[1] ^= state_[2];
+    state_[0] ^= state_[3];
+    state_[2] ^= t;
+    state_[3] = rotl(state_[3], 45);
+    return result;
+  }
 
   // The next value in [0, 1), as an extended real. The 64 random bits are
   // made odd and scaled by 2^-64, which is exact in the 64-bit mantissa, so
@@ -28,6 +39,8 @@ class UniformGenerator {
   long double next();
 
  private:
+  static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
   std::array<std::uint64_t, 4> state_{};
 };
 

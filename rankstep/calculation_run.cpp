@@ -1,6 +1,7 @@
 #include "rankstep/calculation_run.h"
 
 #include "patterntest/chi_square.h"
+#include "platform/uniform_generator.h"
 #include "platform/user_error.h"
 #include "rankstep/chart_frame.h"
 #include "rankstep/fitted_chart.h"
@@ -9,6 +10,20 @@
 #include "rankstep/verdict.h"
 
 namespace rankstep {
+
+namespace {
+
+// The permutations take the request's seed, or one from the clock, and both
+// cores where there are two.
+VerdictSettings verdictSettingsOf(const platform::RunRequest& request) {
+  VerdictSettings settings;
+  settings.permutations = request.permutations;
+  settings.seed = request.seed ? *request.seed : platform::UniformGenerator::clockSeed();
+  settings.threads = 2;
+  return settings;
+}
+
+}  // namespace
 
 void button1Click(RankstepState& state, platform::Canvas& canvas,
                   const platform::RunRequest& request, RunResult* result, bool fitted) {
@@ -38,6 +53,8 @@ void button1Click(RankstepState& state, platform::Canvas& canvas,
       reached.shareText =
           drawSummary(canvas, state.valueCount, reached.testCount, reached.outsideCount, separator);
     }
+
+    judgeRun(state, verdictSettingsOf(request), request.observerOrSilent(), separator, reached);
     reached.resultLine = resultLine(reached, separator);
   } catch (const platform::UserError& error) {
     reached.error = error.what();

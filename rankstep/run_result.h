@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "patterntest/verdict_text.h"
 #include "patterntest/warnings.h"
 #include "platform/user_error.h"
 
@@ -19,18 +20,31 @@ struct TestPoint {
   std::string statisticText;  // as the window would show it
   long double position = 0;   // in the acceptance band, 0 and 50 at its edges
   int y = 0;                  // the point's pixel row
-  bool inside = false;
-  double p = 0;  // P(chi-square with t! - 1 degrees of freedom >= statistic)
+  bool inside = false;        // inside the drawn band
+  double p = 0;               // P(chi-square with t! - 1 degrees of freedom >= statistic)
+  double pTwoSided = 0;       // 2 min(P(X >= S), P(X <= S)), at most 1
 };
 
-// The test at the largest n, which decides the run.
+// The test at the largest n, which decides the run, with the reference its
+// p is taken from: B random permutations of its values where the series
+// has equal values or too few vectors for the chi-square approximation, or
+// when the user asks for them; else the chi-square approximation.
 struct Verdict {
   std::int32_t n = 0;
   std::int32_t t = 0;
+  std::int32_t k = 0;
   long double statistic = 0;
-  double p = 0;
-  bool inside = false;
-  bool below = false;  // outside because the statistic lies below the band
+  double p = 0;                        // the two-sided p the verdict rests on
+  double pChiSquare = 0;               // two-sided, from the chi-square approximation
+  std::optional<double> pPermutation;  // two-sided, when permutations were drawn
+  std::int64_t permutations = 0;       // B; 0 without permutations
+  std::int64_t permutationsDrawn = 0;  // B, or fewer after a sequential stop
+  std::optional<std::uint64_t> seed;   // of the permutations
+  bool tied = false;                   // the test's values hold equal values
+  bool fewVectors = false;             // k < 5 t!
+  bool inside = false;                 // p >= 0.05
+  bool below = false;                  // outside because the statistic is too small: too regular
+  patterntest::BandPlace bandPlace = patterntest::BandPlace::inside;  // where the band puts it
 };
 
 struct RunResult {

@@ -47,6 +47,7 @@ TestPoint computeTestPoint(RankstepState& state, std::int32_t n,
   point.y = pointRow(point.position);
   point.inside = patterntest::inAcceptanceBand(point.statistic, t, quantileTable);
   point.p = patterntest::pValue(point.statistic, t);
+  point.pTwoSided = patterntest::pValueTwoSided(point.statistic, t);
   return point;
 }
 
@@ -81,9 +82,6 @@ void runTests(RankstepState& state, platform::Canvas& canvas, const extendedvekt
   }
 
   result.share = shareOf(result.testCount, result.outsideCount);
-  result.verdict = verdictOf(state.vectorLength, result.tests);
-  result.warnings = warningsOf(state.vectorLength, state.valueCount, *result.equalNeighbours,
-                               result.tests, separator);
 }
 
 std::string shareTextOf(std::int32_t testCount, std::int32_t outsideCount,

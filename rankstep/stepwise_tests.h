@@ -35,9 +35,9 @@ void drawTestPoint(platform::Canvas& canvas, const TestPoint& point);
 // Runs the tests for t = state.vectorLength on state.inputSeries; each test
 // is computed, its point drawn at once (the line grows as the tests go) and
 // recorded in `result` (tests, testCount, outsideCount). Before the tests it
-// records the equal neighbours of the series, after them the share, the
-// verdict and the warnings. Reports the phase "Tests" and ends with
-// RunCancelled at a test when the observer asks for it.
+// records the equal neighbours of the series, after them the share (the
+// verdict and the warnings follow in judgeRun). Reports the phase "Tests"
+// and ends with RunCancelled at a test when the observer asks for it.
 void runTests(RankstepState& state, platform::Canvas& canvas, const extendedvektor& quantileTable,
               std::string_view separator, platform::RunObserver& observer, RunResult& result);
 

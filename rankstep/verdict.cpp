@@ -1,6 +1,9 @@
 #include "rankstep/verdict.h"
 
 #include "patterntest/classification.h"
+#include "patterntest/p_value.h"
+#include "patterntest/permutation_reference.h"
+#include "patterntest/verdict_text.h"
 #include "platform/number_text.h"
 #include "rankstep/stepwise_tests.h"
 
@@ -25,16 +28,45 @@ std::int32_t valuesNeededFor(std::int32_t t) {
   return static_cast<std::int32_t>(n + 1);
 }
 
-std::optional<Verdict> verdictOf(std::int32_t t, const std::vector<TestPoint>& tests) {
+std::optional<Verdict> decideVerdict(const RankstepState& state,
+                                     const std::vector<TestPoint>& tests,
+                                     const VerdictSettings& settings,
+                                     platform::RunObserver& observer) {
   if (tests.empty()) return std::nullopt;
   const TestPoint& last = tests.back();
+  const std::int32_t t = state.vectorLength;
   Verdict verdict;
   verdict.n = last.n;
   verdict.t = t;
+  verdict.k = last.k;
   verdict.statistic = last.statistic;
-  verdict.p = last.p;
-  verdict.inside = last.inside;
-  verdict.below = !last.inside && last.position < 0.0L;
+  verdict.bandPlace = patterntest::bandPlaceOf(last.inside, last.position);
+  verdict.pChiSquare = last.pTwoSided;
+  verdict.fewVectors = last.k < minimumVectors(t);
+  verdict.tied =
+      patterntest::hasEqualValues(state.inputSeries, std::int64_t{last.k} * std::int64_t{t});
+  verdict.permutations = settings.permutations.value_or(
+      verdict.tied || verdict.fewVectors ? patterntest::kDefaultPermutations : 0);
+  if (verdict.permutations > 0) {
+    observer.phase("Permutationen", verdict.permutations);
+    patterntest::PermutationSettings permutation;
+    permutation.permutations = verdict.permutations;
+    permutation.seed = settings.seed;
+    permutation.threads = settings.threads;
+    const patterntest::PermutationResult result =
+        patterntest::permutationTest(state.inputSeries, t, last.k, permutation, observer);
+    verdict.pPermutation = result.p;
+    verdict.permutationsDrawn = result.drawn;
+    verdict.seed = settings.seed;
+    verdict.p = result.p;
+    verdict.below = result.pLower < result.pUpper;
+  } else {
+    verdict.p = verdict.pChiSquare;
+    const std::int64_t degreesOfFreedom = std::int64_t{patterntest::factorial(t)} - 1;
+    verdict.below = patterntest::chiSquareLowerTail(last.statistic, degreesOfFreedom) < last.p;
+  }
+  verdict.inside = verdict.p >= patterntest::kLevel;
+  if (verdict.inside) verdict.below = false;
   return verdict;
 }
 
@@ -44,10 +76,12 @@ std::optional<long double> shareOf(std::int32_t testCount, std::int32_t outsideC
 }
 
 std::vector<Warning> warningsOf(std::int32_t t, std::int32_t valueCount, std::int64_t tied,
-                                const std::vector<TestPoint>& tests, std::string_view separator) {
+                                const std::vector<TestPoint>& tests, bool permutationReference,
+                                std::string_view separator) {
   std::vector<Warning> warnings;
   if (tied > 0)
-    warnings.push_back(patterntest::equalNeighboursWarning(tied, valueCount - 1, separator));
+    warnings.push_back(
+        patterntest::equalNeighboursWarning(tied, valueCount - 1, separator, permutationReference));
 
   std::int64_t leftOfRedLine = 0;
   for (const TestPoint& test : tests) leftOfRedLine += test.k < minimumVectors(t);
@@ -80,12 +114,31 @@ std::vector<Warning> warningsOf(std::int32_t t, std::int32_t valueCount, std::in
   return warnings;
 }
 
+void judgeRun(const RankstepState& state, const VerdictSettings& settings,
+              platform::RunObserver& observer, std::string_view separator, RunResult& result) {
+  result.verdict = decideVerdict(state, result.tests, settings, observer);
+  const bool permutationReference = result.verdict && result.verdict->pPermutation;
+  result.warnings =
+      warningsOf(state.vectorLength, state.valueCount, result.equalNeighbours.value_or(0),
+                 result.tests, permutationReference, separator);
+}
+
 std::string verdictText(const Verdict& verdict, std::int32_t valueCount,
                         std::string_view separator) {
   const char* where = verdict.inside ? "innerhalb" : verdict.below ? "unterhalb" : "oberhalb";
-  return "Test auf " + platform::integerText(verdict.n) + " von " +
-         platform::integerText(valueCount) + " Werten (t = " + std::to_string(verdict.t) +
-         "): " + where + " des Annahmebereichs, " + patterntest::pValueText(verdict.p, separator);
+  std::string text = "Test auf " + platform::integerText(verdict.n) + " von " +
+                     platform::integerText(valueCount) +
+                     " Werten (t = " + std::to_string(verdict.t) + ", " +
+                     patterntest::referenceText(verdict.permutations, verdict.permutationsDrawn) +
+                     "): " + where + " des Annahmebereichs, ";
+  if (!verdict.inside) text += std::string(patterntest::sideText(verdict.below)) + ", ";
+  text += patterntest::pValueText(verdict.p, separator);
+  if (patterntest::bandDisagrees(verdict.bandPlace, verdict.inside, verdict.below))
+    text += "; " + patterntest::bandMismatchText(
+                       "der Punkt", verdict.bandPlace,
+                       patterntest::bandMismatchOf(verdict.pPermutation.has_value(), verdict.tied,
+                                                   verdict.fewVectors, verdict.t));
+  return text;
 }
 
 std::string resultLine(const RunResult& result, std::string_view separator) {
@@ -99,9 +152,12 @@ std::string resultLine(const RunResult& result, std::string_view separator) {
     if (result.errorDetail) line += " " + platform::errorDetailText(*result.errorDetail);
     return line;
   }
+  for (const Warning& warning : result.warnings)
+    if (patterntest::changesReading(warning.kind)) add(warning.text);
   if (result.verdict && result.valueCount)
     add(verdictText(*result.verdict, *result.valueCount, separator));
-  for (const Warning& warning : result.warnings) add(warning.text);
+  for (const Warning& warning : result.warnings)
+    if (!patterntest::changesReading(warning.kind)) add(warning.text);
   return line;
 }
 

@@ -3,7 +3,12 @@
 # of docs/guide.md from the programs' own headless runs (a few minutes).
 #
 #   scripts/validate.sh [options of docs/validation/validate.py]
+#   scripts/validate.sh --only-verdict
 #   scripts/validate.sh --long [SEEDS]
+#
+# --only-verdict makes only the study of rankstep's verdict (its size on
+# tied, short and long independent series and its power against moving
+# averages, some 6 400 short runs) and puts it into the existing page.
 #
 # --long also makes docs/validation_ensembles.md: an ensemble of SEEDS
 # (default 200) gasrun runs of 300 000 events through scripts/ensemble.sh,

@@ -14,11 +14,17 @@ void writeNumber(std::ostream& out, Number value, Format... format) {
   out.write(buffer, result.ptr - buffer);
 }
 
+// A p that is not a number stays empty, like a missing one: a spreadsheet
+// reads neither "nan" nor "inf" as a number.
+void writeP(std::ostream& out, const std::optional<double>& p) {
+  if (p && std::isfinite(*p)) writeNumber(out, *p, std::chars_format::general, 17);
+}
+
 }  // namespace
 
 void writeTestsCsv(std::ostream& out, std::string_view lengthColumn,
                    const std::vector<TestRow>& rows) {
-  out << lengthColumn << ",k,statistic,p,inside\n";
+  out << lengthColumn << ",k,statistic,p,inside,pTwoSided,pPermutation\n";
   for (const TestRow& row : rows) {
     writeNumber(out, row.length);
     out << ',';
@@ -26,10 +32,12 @@ void writeTestsCsv(std::ostream& out, std::string_view lengthColumn,
     out << ',';
     writeNumber(out, row.statistic, std::chars_format::scientific, 20);
     out << ',';
-    // A p that is not a number stays empty, like a missing one: a
-    // spreadsheet reads neither "nan" nor "inf" as a number.
-    if (row.p && std::isfinite(*row.p)) writeNumber(out, *row.p, std::chars_format::general, 17);
-    out << ',' << (row.inside ? "true" : "false") << '\n';
+    writeP(out, row.p);
+    out << ',' << (row.inside ? "true" : "false") << ',';
+    writeP(out, row.pTwoSided);
+    out << ',';
+    writeP(out, row.pPermutation);
+    out << '\n';
   }
 }
 

@@ -2,12 +2,14 @@
 // line, then one row per test, comma separated, "." as the point whatever
 // the locale, lines ending in a line feed.
 //
-//   n,k,statistic,p,inside
-//   1000,500,1.95200000000000000000e+00,0.16232,true
+//   n,k,statistic,p,inside,pTwoSided,pPermutation
+//   1000,500,1.95200000000000000000e+00,0.16232,true,0.32464,
 //
 // The first column is the test's length (n data, or vector length t), the
 // statistic has 21 significant digits (the 80-bit value exactly, as in the
-// report), p 17 significant digits or nothing when the run has none.
+// report), the p-values 17 significant digits or nothing when the run has
+// none: p the upper tail, pTwoSided the two-sided chi-square p, and
+// pPermutation the two-sided p from permutations where they were drawn.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,8 @@ struct TestRow {
   long double statistic = 0;
   std::optional<double> p{};
   bool inside = false;
+  std::optional<double> pTwoSided{};
+  std::optional<double> pPermutation{};
 };
 
 // `lengthColumn` names the first column ("n", "t").

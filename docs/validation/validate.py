@@ -6,11 +6,13 @@ headless, and tools/gas_energy for the conservation laws).
 Run it through scripts/validate.sh, which builds the programs first."""
 
 import argparse
+import concurrent.futures
 import csv
 import json
 import math
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -21,8 +23,12 @@ import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
+import numpy as np  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+from ensemble_summary import clopper_pearson  # noqa: E402
+
 BIN = os.path.join(ROOT, "build", "bin")
 IMAGES = os.path.join(ROOT, "docs", "images")
 DOC = os.path.join(ROOT, "docs", "validation.md")
@@ -226,7 +232,112 @@ def rankstep_section(work, long_series):
     return results, dependent
 
 
+# The verdict's size: independent series the verdict should call outside
+# in 5 % of cases. (name, values, t, generator of one series, format)
+SIZE_ROWS = [
+    ("Poisson counts, mean 2", 2001, 3, lambda rng, n: rng.poisson(2.0, n), "%d"),
+    ("Poisson counts, mean 2", 3001, 5, lambda rng, n: rng.poisson(2.0, n), "%d"),
+    ("normal, rounded to one decimal", 2001, 3,
+     lambda rng, n: np.round(rng.standard_normal(n), 1), "%.1f"),
+    ("uniform, short", 1100, 6, lambda rng, n: rng.random(n), "%.17g"),
+    ("uniform, short", 5000, 9, lambda rng, n: rng.random(n), "%.17g"),
+    ("uniform, long", 20001, 3, lambda rng, n: rng.random(n), "%.17g"),
+    ("uniform, long", 20001, 5, lambda rng, n: rng.random(n), "%.17g"),
+]
+POWER_COEFFICIENTS = (0.0, 0.2, 0.3)
+POWER_LENGTHS = (3, 4, 5)
+POWER_VALUES = 3001
+
+
+def rankstep_verdict(work, name, values, fmt, t, seed, options=()):
+    """One rankstep run on `values`; returns its report's verdict."""
+    data = os.path.join(work, f"{name}.txt")
+    np.savetxt(data, values, fmt=fmt)
+    report = os.path.join(work, f"{name}.json")
+    run("rankstep", ["--headless", "--quiet", "--input", data, "--t", str(t), "--seed", str(seed),
+                     "--report", report, *options], work)
+    with open(report) as f:
+        verdict = json.load(f)["verdict"]
+    os.remove(data)
+    os.remove(report)
+    return verdict
+
+
+def share_cell(k, n):
+    low, high = clopper_pearson(k, n)
+    return f"{k / n:.3f} ({low:.3f} - {high:.3f})"
+
+
+def verdict_section(work, series, jobs):
+    """The size of the verdict on tied, short and long independent series,
+    and its power beside the chi-square verdict on moving averages."""
+    started = time.time()
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=jobs)
+    size = ["| series | values | t | series | reference of the verdict | verdict outside | "
+            "chi-square outside |", "|---|---:|---:|---:|---|---|---|"]
+    for row, (name, length, t, draw, fmt) in enumerate(SIZE_ROWS):
+        say(f"verdict size: {name}, {length} values, t = {t}, {series} series")
+
+        def one(i, row=row, length=length, t=t, draw=draw, fmt=fmt):
+            rng = np.random.default_rng([29, row, i])
+            return rankstep_verdict(work, f"size-{row}-{i}", draw(rng, length), fmt, t, i)
+
+        verdicts = list(pool.map(one, range(series)))
+        methods = sorted({v["method"] for v in verdicts})
+        outside = sum(not v["inside"] for v in verdicts)
+        chi_square = sum(v["pChiSquare"] < 0.05 for v in verdicts)
+        reference = " and ".join("permutations" if m == "permutation" else "chi-square"
+                                 for m in methods)
+        size.append(f"| {name} | {length:,} | {t} | {series} | {reference} | "
+                    f"{share_cell(outside, series)} | {share_cell(chi_square, series)} |")
+        say(f"  outside {outside}, chi-square {chi_square}")
+
+    power = ["| c | lag-1 correlation | t | permutations | chi-square | difference |",
+             "|---:|---:|---:|---|---|---:|"]
+    worst = 0.0
+    for c in POWER_COEFFICIENTS:
+        for t in POWER_LENGTHS:
+            say(f"verdict power: c = {c}, t = {t}, {series} series")
+
+            def one(i, c=c, t=t):
+                rng = np.random.default_rng([2929, int(c * 100), t, i])
+                e = rng.standard_normal(POWER_VALUES + 1)
+                return rankstep_verdict(work, f"power-{c}-{t}-{i}", e[:-1] + c * e[1:], "%.17g",
+                                        t, i, ("--permutations", "9999"))
+
+            verdicts = list(pool.map(one, range(series)))
+            permuted = sum(not v["inside"] for v in verdicts)
+            chi_square = sum(v["pChiSquare"] < 0.05 for v in verdicts)
+            if c > 0:
+                worst = max(worst, (chi_square - permuted) / series)
+            power.append(f"| {c} | {c / (1 + c * c):.3f} | {t} | {share_cell(permuted, series)} | "
+                         f"{share_cell(chi_square, series)} | {(permuted - chi_square) / series:+.3f} |")
+            say(f"  permutations {permuted}, chi-square {chi_square}")
+    pool.shutdown()
+    summary = (f"Against the dependent series the permutation verdict loses at most "
+               f"{worst * 100:.1f} points of power to the chi-square verdict.")
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "verdict.md")) as f:
+        template = f.read()
+    return template.format(series=series, size_table="\n".join(size), power_values=f"{POWER_VALUES:,}",
+                           power_table="\n".join(power), power_summary=summary,
+                           verdict_minutes=f"{(time.time() - started) / 60:.1f}")
+
+
+VERDICT_BEGIN = "<!-- verdict study: made by scripts/validate.sh --only-verdict -->"
+VERDICT_END = "<!-- end of the verdict study -->"
+
+
+def with_verdict_section(page, section):
+    """The page with the verdict study between its markers, or at its end."""
+    block = f"{VERDICT_BEGIN}\n{section.rstrip()}\n{VERDICT_END}"
+    pattern = re.compile(re.escape(VERDICT_BEGIN) + ".*?" + re.escape(VERDICT_END), re.S)
+    if pattern.search(page):
+        return pattern.sub(lambda _: block, page)
+    return page.rstrip() + "\n\n" + block + "\n"
+
+
 def main():
+    global BIN
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--seeds", type=int, default=20, help="runs of the test-panel survey")
     parser.add_argument("--events", type=int, default=300_000, help="events of each survey run")
@@ -234,8 +345,24 @@ def main():
     parser.add_argument("--rate-events", type=int, default=200_000)
     parser.add_argument("--t8-seeds", type=int, default=3, help="runs of 2 300 000 events (t = 8)")
     parser.add_argument("--t9-seeds", type=int, default=1, help="runs of 23 000 000 events (t = 9)")
+    parser.add_argument("--verdict-series", type=int, default=400,
+                        help="independent series for each row of the verdict study")
+    parser.add_argument("--jobs", type=int, default=2, help="rankstep runs at once in the verdict study")
+    parser.add_argument("--only-verdict", action="store_true",
+                        help="make only the verdict study and put it into the existing page")
+    parser.add_argument("--bin", default=BIN, help="where the built programs are")
     args = parser.parse_args()
+    BIN = os.path.abspath(args.bin)
     os.makedirs(IMAGES, exist_ok=True)
+    if args.only_verdict:
+        with tempfile.TemporaryDirectory() as work:
+            section = verdict_section(work, args.verdict_series, args.jobs)
+        with open(DOC) as f:
+            page = f.read()
+        with open(DOC, "w") as f:
+            f.write(with_verdict_section(page, section))
+        say(f"wrote the verdict study into {DOC}")
+        return
     started = time.time()
     with tempfile.TemporaryDirectory() as work:
         long_series = os.path.join(work, "series.txt")
@@ -244,6 +371,7 @@ def main():
         panel_table, panel_tests, panel_outside = panel_section(work, args.events, args.seeds, long_series)
         ranks, dependent = rankstep_section(work, long_series)
         long_table, long_counts = long_panel_section(work, args.t8_seeds, args.t9_seeds)
+        verdict_study = verdict_section(work, args.verdict_series, args.jobs)
     minutes = (time.time() - started) / 60
     say(f"done in {minutes:.1f} minutes")
 
@@ -266,7 +394,7 @@ def main():
         t9_runs=long_counts[9][0], t9_outside=long_counts[9][1], t8_seeds=args.t8_seeds,
         t9_seeds=args.t9_seeds, minutes=f"{minutes:.1f}")
     with open(DOC, "w") as f:
-        f.write(text)
+        f.write(with_verdict_section(text, verdict_study))
     say(f"wrote {DOC}")
 
 

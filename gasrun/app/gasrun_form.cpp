@@ -73,6 +73,7 @@ shell::FormDescription gasrunForm(GasrunProgram& program) {
            [&program](platform::Canvas& canvas, const platform::RunRequest& request) {
              platform::RunRequest run = request;
              if (!run.seed) run.seed = program.windowSeed;
+             run.permutations = program.permutations;
              button1Click(program.state, canvas, *program.intervalFile, program.random, run,
                           program.result, program.engine);
            }},

@@ -1,9 +1,11 @@
 #include "gasrun/app/gasrun_options.h"
 
+#include "patterntest/permutation_reference.h"
+
 namespace gasrun::app {
 
 shell::OptionTable gasrunOptions(GasrunState& state, shell::HeadlessSettings& settings,
-                                 EngineKind& engine) {
+                                 EngineKind& engine, std::optional<std::int64_t>& permutations) {
   return {
       {"--temperature", "TEXT",
        "the gas's temperature in kelvin, a positive real number with the decimal separator "
@@ -33,6 +35,18 @@ shell::OptionTable gasrunOptions(GasrunState& state, shell::HeadlessSettings& se
          } else {
            return "--threads needs 1 or 2, not '" + value + "'";
          }
+         return std::nullopt;
+       }},
+      {"--permutations", "B",
+       "random permutations for each test's p, seeded from the run's seed (default 0: the "
+       "chi-square approximation only)",
+       [&permutations](const std::string& value) -> std::optional<std::string> {
+         const auto b = shell::unsignedNumber(
+             value, 0, static_cast<std::uint64_t>(patterntest::kMostPermutations));
+         if (!b)
+           return "--permutations needs a whole number from 0 to " +
+                  std::to_string(patterntest::kMostPermutations) + ", not '" + value + "'";
+         permutations = static_cast<std::int64_t>(*b);
          return std::nullopt;
        }},
   };

@@ -1,9 +1,12 @@
 // gasrun's own options: the two edit fields' texts, the seed, the number of
-// presses and the threads of a run.
+// presses, the threads of a run and the tests' permutations.
 //
 //   gasrun --headless [--temperature TEXT] [--events TEXT] [--seed N] [--runs R]
-//                     [--threads N] ...
+//                     [--threads N] [--permutations B] ...
 #pragma once
+
+#include <cstdint>
+#include <optional>
 
 #include "gasrun/gasrun_state.h"
 #include "gasrun/simulation.h"
@@ -13,8 +16,9 @@
 namespace gasrun::app {
 
 // --temperature and --events go to the change handlers of Edit1 and Edit2,
-// --seed and --runs to the shell's settings, --threads to the engine.
+// --seed and --runs to the shell's settings, --threads to the engine,
+// --permutations to `permutations`.
 shell::OptionTable gasrunOptions(GasrunState& state, shell::HeadlessSettings& settings,
-                                 EngineKind& engine);
+                                 EngineKind& engine, std::optional<std::int64_t>& permutations);
 
 }  // namespace gasrun::app

@@ -75,7 +75,7 @@ shell::ProgramDescription gasrunProgram(GasrunProgram& program) {
       .name = "gasrun",
       .options =
           [&program](shell::HeadlessSettings& settings) {
-            return gasrunOptions(program.state, settings, program.engine);
+            return gasrunOptions(program.state, settings, program.engine, program.permutations);
           },
       .form = [&program] { return gasrunForm(program); },
       .start = [&program] { openIntervalFile(program); },

@@ -26,6 +26,9 @@ struct GasrunProgram {
   std::optional<std::uint64_t> windowSeed;
   // --threads 1 keeps a run on one core (for many runs side by side).
   EngineKind engine = EngineKind::fast;
+  // --permutations: B for each test's p; none or 0: the chi-square
+  // approximation only.
+  std::optional<std::int64_t> permutations;
 };
 
 // The interval file's name, in the working directory.

@@ -40,6 +40,14 @@ void writeGasrunReport(shell::JsonWriter& json, const RunResult& result,
     json.key("position").extended(test.position);
     json.key("inside").boolean(test.inside);
     json.key("p").number17(test.p);
+    json.key("pTwoSided").number17(test.pTwoSided);
+    json.key("pPermutation");
+    if (test.pPermutation) {
+      json.number17(*test.pPermutation);
+    } else {
+      json.null();
+    }
+    json.key("permutationsDrawn").integer(test.permutationsDrawn);
     json.endObject();
   }
   json.endArray();
@@ -51,6 +59,17 @@ void writeGasrunReport(shell::JsonWriter& json, const RunResult& result,
     for (const std::int32_t t : verdict.outside) json.integer(t);
     json.endArray();
     json.key("smallestP").number17(verdict.smallestP);
+    json.key("method").string(verdict.permutations > 0 ? "permutation" : "chi-square");
+    json.key("permutations").integer(verdict.permutations);
+    json.key("holm").beginArray();
+    for (const PanelVerdict::Adjusted& adjusted : verdict.holm) {
+      json.beginObject();
+      json.key("t").integer(adjusted.t);
+      json.key("p").number17(adjusted.p);
+      json.endObject();
+    }
+    json.endArray();
+    json.key("familyInside").boolean(verdict.familyInside);
     json.endObject();
   } else {
     json.null();

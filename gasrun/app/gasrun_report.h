@@ -1,8 +1,11 @@
 // gasrun's JSON report of a run: program, temperature, eventCount, seed,
 // collisions, reflections, lambda, maxInterval, tests (t, k, statistic,
-// statisticText, position, inside), seconds (simulation, statistics, total),
-// error (the message-box text or null), backup (the name under which the
-// earlier contents of out.txt were kept at start, or null).
+// statisticText, position, inside, p, pTwoSided, pPermutation,
+// permutationsDrawn), verdict (outside, smallestP, method, permutations,
+// holm, familyInside), equalNeighbours, warnings, seconds (simulation,
+// statistics, total), error (the message-box text or null), errorDetail,
+// cancelled, backup (the name under which the earlier contents of out.txt
+// were kept at start, or null).
 #pragma once
 
 #include <optional>

@@ -11,7 +11,9 @@ void writeGasrunTestsCsv(std::ostream& out, const RunResult& result) {
                     .k = test.k,
                     .statistic = test.statistic,
                     .p = test.p,
-                    .inside = test.inside});
+                    .inside = test.inside,
+                    .pTwoSided = test.pTwoSided,
+                    .pPermutation = test.pPermutation});
   shell::writeTestsCsv(out, "t", rows);
 }
 

@@ -1,4 +1,5 @@
-// gasrun's tests of the last run as CSV: t, k, statistic, p, inside.
+// gasrun's tests of the last run as CSV: t, k, statistic, p, inside,
+// pTwoSided, pPermutation.
 #pragma once
 
 #include <ostream>

@@ -179,16 +179,16 @@ TEST(PanelSummary, VerdictsAndWarnings) {
   // A rising series of 100 values: t = 2 puts all 50 pairs into class 2,
   // S = 2 * 25^2 / 25 = 50; t = 3 all 33 vectors into class 6, e = 5.5,
   // S = 27.5^2 / 5.5 + 5 * 5.5 = 165. Both above the band; with 1 and 5
-  // degrees of freedom p = erfc(5) = 1.5e-12 and p(165) = 3e-34, so the
-  // smallest p is that of t = 3.
+  // degrees of freedom two-sided p = 2 erfc(5) / 2 = 1.5e-12 and 6e-34,
+  // so the smallest p, and the smallest after Holm's adjustment, is that
+  // of t = 3.
   extendedvektor rising = {0};
   for (int i = 1; i <= 100; ++i) rising.push_back(i);
   // A constant series ranks every vector as never falling: the same counts.
   const extendedvektor constant(101, 7.0L);
   // One tie among 20 values, inside the sixth pair (x_11 = x_12), the pairs
   // otherwise alternating between rising and falling: the tied pair counts
-  // as rising, 6 : 4, S = (1 + 1) / 5 = 0.4, inside the band,
-  // p = erfc(sqrt(0.2)) = 0.527.
+  // as rising, 6 : 4, S = (1 + 1) / 5 = 0.4, inside the band.
   extendedvektor oneTie = {0};
   for (int j = 0; j < 10; ++j) {
     const long double base = 10.0L * j;
@@ -209,33 +209,31 @@ TEST(PanelSummary, VerdictsAndWarnings) {
   };
   const std::string ties =
       " sind gleich; der Test setzt stetige Werte voraus und zählt Gleichstände als Anstieg";
+  const std::string risingVerdict =
+      "Tests für t = 2 bis 3 (Chi-Quadrat-Näherung): 2 von 2 Tests außerhalb (t = 2, p < 0,0001; "
+      "t = 3, p < 0,0001); über alle 2 Tests (Holm): Hinweis auf Abhängigkeit (t = 3, p < 0,0001 "
+      "nach Holm)";
   const Case cases[] = {
-      {"rising",
-       rising,
-       100,
-       {2, 3},
-       3,
-       0,
-       "Tests für t = 2 bis 3: außerhalb des Annahmebereichs für t = 2 und 3, kleinstes p < 0,0001 "
-       "(t = 3)"},
+      {"rising", rising, 100, {2, 3}, 3, 0, risingVerdict},
+      // The warning on the ties comes first: it changes how the verdict
+      // reads.
       {"constant",
        constant,
        100,
        {2, 3},
        3,
        99,
-       "Tests für t = 2 bis 3: außerhalb des Annahmebereichs für t = 2 und 3, kleinstes p < 0,0001 "
-       "(t = 3); Gleiche Nachbarwerte: 99 von 99 Nachbarpaaren (100 %)" +
-           ties},
+       "Gleiche Nachbarwerte: 99 von 99 Nachbarpaaren (100 %)" + ties + "; " + risingVerdict},
+      // S = 0.4 lies below the median 0.455 of one degree of freedom, so the
+      // two-sided p is 2 P(X <= 0.4) = 2 erf(sqrt(0.2)) = 0.946.
       {"one tie",
        oneTie,
        20,
        {},
        2,
        1,
-       "Test für t = 2: innerhalb des Annahmebereichs, p = 0,53; Gleiche Nachbarwerte: 1 von 19 "
-       "Nachbarpaaren (5,26 %)" +
-           ties},
+       "Gleiche Nachbarwerte: 1 von 19 Nachbarpaaren (5,26 %)" + ties +
+           "; Test für t = 2 (Chi-Quadrat-Näherung): innerhalb des Annahmebereichs, p = 0,95"},
       {"too few",
        rising,
        19,
@@ -256,6 +254,134 @@ TEST(PanelSummary, VerdictsAndWarnings) {
     ASSERT_TRUE(summary.verdict) << c.why;
     EXPECT_EQ(summary.verdict->outside, c.outside) << c.why;
     EXPECT_EQ(summary.verdict->smallestPT, c.smallestPT) << c.why;
+  }
+}
+
+// A hand-made panel of eight tests, t = 2..9, with their two-sided p: Holm
+// multiplies the smallest by 8, the next by 7, ..., and keeps them rising.
+TEST(PanelSummary, TheFamilyByHolm) {
+  const auto panelOf = [](const std::vector<std::pair<double, bool>>& pAndBelow) {
+    std::vector<PanelTest> tests;
+    for (std::size_t i = 0; i < pAndBelow.size(); ++i) {
+      PanelTest test;
+      test.t = static_cast<std::int32_t>(i) + 2;
+      test.k = 1000000;
+      test.pTwoSided = pAndBelow[i].first;
+      test.below = pAndBelow[i].second;
+      // The band agrees with the verdict.
+      test.inside = pAndBelow[i].first >= 0.05;
+      test.position = test.inside ? 25.0L : test.below ? -10.0L : 60.0L;
+      tests.push_back(test);
+    }
+    return tests;
+  };
+  struct Case {
+    const char* why;
+    std::vector<std::pair<double, bool>> p;
+    std::vector<double> holm;
+    bool familyInside;
+    std::string text;
+  };
+  const Case cases[] = {
+      // 0.012 * 8 = 0.096: one test outside, the family inside.
+      {"one of eight",
+       {{0.5, false},
+        {0.3, false},
+        {0.9, false},
+        {0.2, true},
+        {0.7, false},
+        {0.4, false},
+        {0.6, false},
+        {0.012, false}},
+       {1, 1, 1, 1, 1, 1, 1, 0.096},
+       true,
+       "Tests für t = 2 bis 9 (Chi-Quadrat-Näherung): 1 von 8 Tests außerhalb (t = 9, p = 0,012); "
+       "über alle 8 Tests (Holm): kein Hinweis auf Abhängigkeit"},
+      // 0.001 * 8 = 0.008 < 0.05: the family outside; 0.02 * 7 = 0.14.
+      {"one far outside",
+       {{0.5, false},
+        {0.001, false},
+        {0.9, false},
+        {0.02, true},
+        {0.7, false},
+        {0.4, false},
+        {0.6, false},
+        {0.3, false}},
+       {1, 0.008, 1, 0.14, 1, 1, 1, 1},
+       false,
+       "Tests für t = 2 bis 9 (Chi-Quadrat-Näherung): 2 von 8 Tests außerhalb (t = 3, p = 0,001; "
+       "t = 5, p = 0,02, auffällig gleichmäßig); über alle 8 Tests (Holm): Hinweis auf "
+       "Abhängigkeit (t = 3, p = 0,008 nach Holm)"},
+      // Below the band: 0.004 * 3 = 0.012, too regular as a family.
+      {"too regular",
+       {{0.004, true}, {0.5, false}, {0.3, false}},
+       {0.012, 0.6, 0.6},
+       false,
+       "Tests für t = 2 bis 4 (Chi-Quadrat-Näherung): 1 von 3 Tests außerhalb (t = 2, p = 0,004, "
+       "auffällig gleichmäßig); über alle 3 Tests (Holm): auffällig gleichmäßig (t = 2, p = 0,012 "
+       "nach Holm)"},
+      {"all inside",
+       {{0.5, false}, {0.21, false}, {0.3, false}},
+       {0.63, 0.63, 0.63},
+       true,
+       "Tests für t = 2 bis 4 (Chi-Quadrat-Näherung): alle 3 Tests innerhalb, kleinstes p = 0,21 "
+       "(t = 3); über alle 3 Tests (Holm): kein Hinweis auf Abhängigkeit"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<PanelTest> tests = panelOf(c.p);
+    const std::optional<PanelVerdict> verdict = panelVerdict(tests);
+    ASSERT_TRUE(verdict) << c.why;
+    ASSERT_EQ(verdict->holm.size(), c.holm.size()) << c.why;
+    for (std::size_t i = 0; i < c.holm.size(); ++i) {
+      EXPECT_EQ(verdict->holm[i].t, static_cast<std::int32_t>(i) + 2) << c.why;
+      EXPECT_NEAR(verdict->holm[i].p, c.holm[i], 1e-15) << c.why << ", t = " << i + 2;
+    }
+    EXPECT_EQ(verdict->familyInside, c.familyInside) << c.why;
+    EXPECT_EQ(panelVerdictText(*verdict, tests, ","), c.text) << c.why;
+  }
+}
+
+// With permutations each test also gets a p from them, from a stream
+// seeded by the run's seed and t: the same seed gives the same p, one
+// thread or two. A constant series is no evidence to them (every order is
+// the same), though the band puts it far outside.
+TEST(PanelSummary, PermutationsOfTheTests) {
+  const extendedvektor constant(101, 7.0L);
+  const auto permuted = [&](std::uint64_t seed, int threads) {
+    Panel panel = drawPanel(constant, 100);
+    permutePanelTests(constant, {.permutations = 999, .seed = seed, .threads = threads},
+                      platform::silentObserver(), panel.tests);
+    return panel.tests;
+  };
+  const std::vector<PanelTest> tests = permuted(3, 1);
+  ASSERT_EQ(tests.size(), 2u);
+  for (const PanelTest& test : tests) {
+    EXPECT_EQ(test.pPermutation, 1.0) << test.t;
+    EXPECT_EQ(test.permutations, 999) << test.t;
+    EXPECT_EQ(test.permutationsDrawn, 50) << test.t;
+    EXPECT_TRUE(test.tied) << test.t;
+  }
+  const PanelSummary summary = summarizePanel(constant, 100, tests, ",");
+  EXPECT_EQ(summary.resultLine,
+            "Gleiche Nachbarwerte: 99 von 99 Nachbarpaaren (100 %) sind gleich; sie zählen als "
+            "Anstieg, deshalb beruht das Urteil auf Permutationen statt auf der "
+            "Chi-Quadrat-Näherung; Tests für t = 2 bis 3 (Permutationstest, höchstens 999 "
+            "Permutationen): alle 2 Tests innerhalb, kleinstes p = 1 (t = 2); über alle 2 Tests "
+            "(Holm): kein Hinweis auf Abhängigkeit; t = 2 liegt oberhalb des gezeichneten "
+            "Bandes, das nur für Werte ohne Gleichstände gilt; t = 3 liegt oberhalb des "
+            "gezeichneten Bandes, das nur für Werte ohne Gleichstände gilt");
+
+  // Independent values: the seed fixes each p, whatever the threads.
+  const extendedvektor series = randomSeries(3000);
+  std::vector<PanelTest> one = drawPanel(series, 3000).tests, two = one;
+  permutePanelTests(series, {.permutations = 199, .seed = 9, .threads = 1},
+                    platform::silentObserver(), one);
+  permutePanelTests(series, {.permutations = 199, .seed = 9, .threads = 2},
+                    platform::silentObserver(), two);
+  ASSERT_EQ(one.size(), 4u);
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    EXPECT_EQ(one[i].pPermutation, two[i].pPermutation) << one[i].t;
+    EXPECT_EQ(one[i].permutationsDrawn, two[i].permutationsDrawn) << one[i].t;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "patterntest/chi_square.h"
 #include "platform/floating_point.h"
@@ -97,8 +98,72 @@ TEST(PValue, LeavesTheFloatingPointFlagsAlone) {
   std::feclearexcept(FE_ALL_EXCEPT);
   std::feraiseexcept(FE_OVERFLOW);
   pValue(3.0L, 3);
+  pValueTwoSided(0.0L, 3);
   EXPECT_TRUE(std::fetestexcept(FE_OVERFLOW));
   std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+// Two-sided: twice the smaller tail, at most 1. The band's quantiles for
+// t <= 6 are the 0.025 and 0.975 quantiles to three decimals, so there the
+// two-sided p is 0.05 up to that rounding (the upper tails above, from
+// mpmath); one degree of freedom in closed form, P(X <= S) = erf(sqrt(S/2)).
+TEST(PValue, TwoSided) {
+  struct Case {
+    const char* why;
+    std::int32_t t;
+    long double statistic;
+    double p;
+    double tolerance;
+  };
+  const Case cases[] = {
+      {"upper end of the band, t = 3", 3, 12.832L, 2 * 0.025005017111276142, 1e-12},
+      {"lower end of the band, t = 3", 3, 0.831L, 2 * (1 - 0.97501407162638691), 1e-10},
+      {"lower end of the band, t = 6", 6, 646.588L, 2 * (1 - 0.9750005280862351), 1e-10},
+      {"t = 2, S = 4: upper tail", 2, 4.0L, 2 * 0.045500263896358414, 1e-12},
+      {"t = 2, S = 0.001: lower tail", 2, 0.001L, 2 * std::erf(std::sqrt(0.0005)), 1e-12},
+      {"S = 0", 3, 0.0L, 0.0, 0},
+  };
+  for (const Case& c : cases) {
+    const double p = pValueTwoSided(c.statistic, c.t);
+    if (c.tolerance == 0) {
+      EXPECT_EQ(p, c.p) << c.why;
+    } else {
+      EXPECT_NEAR(p / c.p, 1.0, c.tolerance) << c.why;
+    }
+  }
+  EXPECT_EQ(chiSquareLowerTail(0.0L, 5), 0.0);
+  EXPECT_EQ(chiSquareLowerTail(std::numeric_limits<long double>::infinity(), 5), 1.0);
+  EXPECT_TRUE(std::isnan(pValueTwoSided(std::numeric_limits<long double>::quiet_NaN(), 5)));
+}
+
+// Holm on hand-made families: sorted p(1..m) are multiplied by m, m-1, ...,
+// 1, capped at 1, and made non-decreasing; returned in the given order.
+TEST(Holm, HandMadeFamilies) {
+  struct Case {
+    const char* why;
+    std::vector<double> p;
+    std::vector<double> adjusted;
+  };
+  const Case cases[] = {
+      {"one test: unchanged", {0.03}, {0.03}},
+      {"eight tests, one small: 0.012 * 8",
+       {0.5, 0.3, 0.9, 0.2, 0.7, 0.4, 0.6, 0.012},
+       {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.096}},
+      {"step-down: 0.01 * 4, 0.015 * 3, then 0.03 * 2 and 0.8",
+       {0.03, 0.01, 0.8, 0.015},
+       {0.06, 0.04, 0.8, 0.045}},
+      {"monotone: 0.02 * 3 = 0.06 carries over 0.021 * 2 = 0.042",
+       {0.021, 0.02, 0.5},
+       {0.06, 0.06, 0.5}},
+      {"equal p-values get equal adjusted ones", {0.01, 0.01}, {0.02, 0.02}},
+      {"empty", {}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<double> adjusted = holmAdjusted(c.p);
+    ASSERT_EQ(adjusted.size(), c.adjusted.size()) << c.why;
+    for (std::size_t i = 0; i < adjusted.size(); ++i)
+      EXPECT_NEAR(adjusted[i], c.adjusted[i], 1e-15) << c.why << ", test " << i;
+  }
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ shell::FormDescription rankstepForm(RankstepProgram& program) {
              const shell::StagedInput input(program.dataPath(), request.observerOrSilent());
              platform::RunRequest run = request;
              run.dataPath = input.path();
+             run.permutations = program.permutations;
              button1Click(program.state, canvas, run, &program.result, program.fitChart);
            }},
       {.kind = shell::ControlKind::edit,

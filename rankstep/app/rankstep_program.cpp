@@ -12,7 +12,10 @@ namespace rankstep::app {
 shell::ProgramDescription rankstepProgram(RankstepProgram& program) {
   return {
       .name = "rankstep",
-      .options = [&program](shell::HeadlessSettings&) { return rankstepOptions(program); },
+      .options =
+          [&program](shell::HeadlessSettings& settings) {
+            return rankstepOptions(program, settings);
+          },
       .form = [&program] { return rankstepForm(program); },
       .dataFiles = [&program] { return std::vector<std::string>{program.dataPath()}; },
       .writeReport =

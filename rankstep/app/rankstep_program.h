@@ -23,6 +23,8 @@ struct RankstepProgram {
   // The chart's axes fitted to the series ("Achsen an die Daten
   // anpassen"), for the next run.
   bool fitChart = false;
+  // --permutations: B for the verdict's p; none: where needed, 9999.
+  std::optional<std::int64_t> permutations;
 };
 
 shell::ProgramDescription rankstepProgram(RankstepProgram& program);

@@ -31,6 +31,7 @@ void writeRankstepReport(shell::JsonWriter& json, const RunResult& result,
     json.key("y").integer(test.y);
     json.key("inside").boolean(test.inside);
     json.key("p").number17(test.p);
+    json.key("pTwoSided").number17(test.pTwoSided);
     json.endObject();
   }
   json.endArray();
@@ -51,12 +52,36 @@ void writeRankstepReport(shell::JsonWriter& json, const RunResult& result,
   }
   json.key("verdict");
   if (result.verdict) {
+    const Verdict& verdict = *result.verdict;
     json.beginObject();
-    json.key("n").integer(result.verdict->n);
-    json.key("t").integer(result.verdict->t);
-    json.key("statistic").extended(result.verdict->statistic);
-    json.key("p").number17(result.verdict->p);
-    json.key("inside").boolean(result.verdict->inside);
+    json.key("n").integer(verdict.n);
+    json.key("t").integer(verdict.t);
+    json.key("statistic").extended(verdict.statistic);
+    json.key("p").number17(verdict.p);
+    json.key("method").string(verdict.pPermutation ? "permutation" : "chi-square");
+    json.key("pChiSquare").number17(verdict.pChiSquare);
+    json.key("pPermutation");
+    if (verdict.pPermutation) {
+      json.number17(*verdict.pPermutation);
+    } else {
+      json.null();
+    }
+    json.key("permutations").integer(verdict.permutations);
+    json.key("permutationsDrawn").integer(verdict.permutationsDrawn);
+    json.key("seed");
+    if (verdict.seed) {
+      json.unsignedInteger(*verdict.seed);
+    } else {
+      json.null();
+    }
+    json.key("inside").boolean(verdict.inside);
+    json.key("side");
+    if (verdict.inside) {
+      json.null();
+    } else {
+      json.string(verdict.below ? "below" : "above");
+    }
+    json.key("insideBand").boolean(verdict.bandPlace == patterntest::BandPlace::inside);
     json.endObject();
   } else {
     json.null();

@@ -1,6 +1,9 @@
 // rankstep's JSON report of a run: program, t, valueCount, tests (n, k,
-// statistic, statisticText, position, y, inside), testCount, outsideCount,
-// shareText, seconds (total), error (the message-box text or null).
+// statistic, statisticText, position, y, inside, p, pTwoSided), testCount,
+// outsideCount, shareText, share, equalNeighbours, verdict (n, t,
+// statistic, p, method, pChiSquare, pPermutation, permutations,
+// permutationsDrawn, seed, inside, side, insideBand), warnings, seconds
+// (total), error (the message-box text or null), errorDetail, cancelled.
 #pragma once
 
 #include "rankstep/run_result.h"

@@ -12,6 +12,10 @@ std::string rankstepResultLine(const RunResult& result, const shell::RunOutcome&
                platform::errorDetailText(*result.errorDetail) + ")";
       return "Fehler: " + outcome.message;
     case shell::RunOutcome::Ending::cancelled:
+      // The tests are done once the share is; the verdict's permutations follow.
+      if (result.share && !result.verdict)
+        return "Abgebrochen nach " + std::to_string(result.tests.size()) +
+               " Tests, bei den Permutationen für das Urteil";
       return "Abgebrochen nach " + std::to_string(result.tests.size()) + " Tests";
     case shell::RunOutcome::Ending::completed:
       break;

@@ -11,7 +11,10 @@ void writeRankstepTestsCsv(std::ostream& out, const RunResult& result) {
                     .k = test.k,
                     .statistic = test.statistic,
                     .p = test.p,
-                    .inside = test.inside});
+                    .inside = test.inside,
+                    .pTwoSided = test.pTwoSided});
+  // Permutations are drawn for the verdict's test, the last.
+  if (!rows.empty() && result.verdict) rows.back().pPermutation = result.verdict->pPermutation;
   shell::writeTestsCsv(out, "n", rows);
 }
 

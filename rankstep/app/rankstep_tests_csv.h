@@ -1,4 +1,5 @@
-// rankstep's tests of the last run as CSV: n, k, statistic, p, inside.
+// rankstep's tests of the last run as CSV: n, k, statistic, p, inside,
+// pTwoSided, pPermutation (of the verdict's test, when drawn).
 #pragma once
 
 #include <ostream>

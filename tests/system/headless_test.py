@@ -189,16 +189,25 @@ class Gasrun(HeadlessTest):
 class Rankstep(HeadlessTest):
     def test_a_completed_run_writes_report_draw_log_and_png(self):
         self.write("in.txt", hand_counted_pairs())
-        done = run("rankstep", ["--headless", "--png", "chart.png", "--draw-log", "draw.log",
-                                "--report", "report.json"], self.dir)
+        done = run("rankstep", ["--headless", "--seed", "1", "--png", "chart.png", "--draw-log",
+                                "draw.log", "--report", "report.json"], self.dir)
         self.assertEqual(done.returncode, 0)
-        # One summary line: the test at the largest n (S = 33.64 with one
-        # degree of freedom, p = 6.6e-9) and the one tie among the pairs.
+        # One summary line: the one tie among the pairs, then the test at the
+        # largest n. The first 1250 values hold 500 ones, 500 twos, 125
+        # threes and 125 fours, so a random pair is tied with chance
+        # (2 * 500 * 499 + 2 * 125 * 124) / (1250 * 1249) = 0.3395, and
+        # rises (a tie counts as a rise) with 0.6697: about 418.6 of 625
+        # pairs rise under permutation, sd about 11.8. 385 rising pairs are
+        # z = -2.85 below that, two-sided p about 0.004: too regular for the
+        # permutations, though S = 33.64 puts the point far above the band,
+        # which assumes continuous values.
         self.assertEqual(done.stdout.count("\n"), 1)
-        self.assertTrue(done.stdout.startswith(
-            "Test auf 1250 von 1251 Werten (t = 2): oberhalb des Annahmebereichs, p < 0.0001; "),
-            done.stdout)
-        self.assertIn("Gleiche Nachbarwerte: 1 von 1250", done.stdout)
+        self.assertRegex(
+            done.stdout,
+            r"^Gleiche Nachbarwerte: 1 von 1250 Nachbarpaaren \(0.08 %\) sind gleich; [^;]*; "
+            r"Test auf 1250 von 1251 Werten \(t = 2, Permutationstest, 9 999 Permutationen\): "
+            r"unterhalb des Annahmebereichs, auffällig gleichmäßig, p = 0.0\d+; der Punkt liegt "
+            r"oberhalb des gezeichneten Bandes, das nur für Werte ohne Gleichstände gilt\n$")
         self.assertEqual(done.stderr, "", "no progress bar when standard error is no terminal")
 
         report = self.report()
@@ -210,6 +219,14 @@ class Rankstep(HeadlessTest):
         self.assertEqual(report["shareText"], "0.5")
         self.assertIsNone(report["error"])
         self.assertGreaterEqual(report["seconds"]["total"], 0.0)
+        verdict = report["verdict"]
+        self.assertEqual({key: verdict[key] for key in ("n", "t", "method", "permutations", "seed",
+                                                        "inside", "side", "insideBand")},
+                         {"n": 1250, "t": 2, "method": "permutation", "permutations": 9999,
+                          "seed": 1, "inside": False, "side": "below", "insideBand": False})
+        self.assertEqual(verdict["p"], verdict["pPermutation"])
+        self.assertTrue(0.0005 < verdict["p"] < 0.02, verdict["p"])
+        self.assertLess(verdict["pChiSquare"], 1e-7)
         # n, k, statistic, its text, position, y, inside
         expected = [(1000, 500, 0.8, "0.8", 39.95 / 5.023, 193, True),
                     (1250, 625, 33.64, "33.64", 1681.95 / 5.023, -134, False)]

@@ -110,7 +110,7 @@ TEST_F(GasrunMenus, ExportWritesOneCsvRowPerTestByT) {
       shell::testing::linesOf(shell::testing::contentOf(recorded_.chosenFile.toStdString()));
   ASSERT_EQ(lines.size(), program_.result.tests.size() + 1);
   ASSERT_GE(lines.size(), 3u) << "20000 events reach t = 2 and 3 at least";
-  EXPECT_EQ(lines[0], "t,k,statistic,p,inside");
+  EXPECT_EQ(lines[0], "t,k,statistic,p,inside,pTwoSided,pPermutation");
   // k = K div t for K collisions.
   const int collisions = *program_.result.collisions;
   EXPECT_EQ(lines[1].rfind("2," + std::to_string(collisions / 2) + ",", 0), 0u) << lines[1];

@@ -36,6 +36,8 @@ TEST(GasrunCommandLine, Options) {
   EXPECT_EQ(p->program.engine, EngineKind::fast);
   EXPECT_EQ(parse({"--headless", "--threads", "1"})->program.engine, EngineKind::fastOneThread);
   EXPECT_EQ(parse({"--headless", "--threads", "2"})->program.engine, EngineKind::fast);
+  EXPECT_FALSE(p->program.permutations) << "the chi-square approximation only";
+  EXPECT_EQ(parse({"--headless", "--permutations", "999"})->program.permutations, 999);
 
   EXPECT_EQ(parse({})->line.mode, shell::Mode::window);
   EXPECT_EQ(parse({"--headless", "--help"})->line.mode, shell::Mode::help);
@@ -57,6 +59,8 @@ TEST(GasrunCommandLine, UnusableCommandLines) {
       {{"--headless", "--threads", "0"}, "no thread"},
       {{"--headless", "--threads", "3"}, "more threads than the engine has work for"},
       {{"--headless", "--threads", "01"}, "threads not as 1 or 2"},
+      {{"--headless", "--permutations", "-5"}, "a negative B"},
+      {{"--headless", "--permutations"}, "B missing"},
   };
   for (const auto& [arguments, why] : cases) {
     const auto p = parse(arguments);
@@ -70,8 +74,8 @@ TEST(GasrunCommandLine, Usage) {
   shell::HeadlessSettings settings;
   EXPECT_EQ(shell::usageText("gasrun", shell::commandLineOptions(gasrunProgram(program), settings)),
             "usage: gasrun [--headless [--temperature TEXT] [--events TEXT] [--seed N] [--runs R]\n"
-            "                          [--threads N] [--png FILE] [--svg FILE] [--pdf FILE]\n"
-            "                          [--draw-log FILE] [--report FILE] [--quiet]]\n"
+            "                          [--threads N] [--permutations B] [--png FILE] [--svg FILE]\n"
+            "                          [--pdf FILE] [--draw-log FILE] [--report FILE] [--quiet]]\n"
             "       gasrun --help\n"
             "       gasrun --version\n");
 }

@@ -62,13 +62,18 @@ TEST(GasrunTestsCsv, OneRowPerTestByT) {
   result.tests[0].p = 0.75;
   result.tests[1].p = 0.0625;
   result.tests[2].p = 0x1p-24;
+  result.tests[0].pTwoSided = 0.5;
+  result.tests[1].pTwoSided = 0.125;
+  result.tests[2].pTwoSided = 0x1p-23;
+  result.tests[2].pPermutation = 0.0002;
   std::ostringstream out;
   writeGasrunTestsCsv(out, result);
   EXPECT_EQ(out.str(),
-            "t,k,statistic,p,inside\n"
-            "2,3650,2.50000000000000000000e-01,0.75,true\n"
-            "3,2433,3.50000000000000000000e+00,0.0625,true\n"
-            "4,1825,4.00000000000000000000e+01,5.9604644775390625e-08,false\n");
+            "t,k,statistic,p,inside,pTwoSided,pPermutation\n"
+            "2,3650,2.50000000000000000000e-01,0.75,true,0.5,\n"
+            "3,2433,3.50000000000000000000e+00,0.0625,true,0.125,\n"
+            "4,1825,4.00000000000000000000e+01,5.9604644775390625e-08,false,"
+            "1.1920928955078125e-07,0.00020000000000000001\n");
 }
 
 }  // namespace

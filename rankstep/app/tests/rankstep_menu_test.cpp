@@ -137,7 +137,7 @@ TEST_F(RankstepMenus, OpenReadsTheChosenFileAndTheWindowNamesIt) {
   // n = 1000, 1250, 1500, 1750: four tests below 1800 values.
   EXPECT_EQ(program_.result.testCount, 4);
   // The verdict is the test at the largest n.
-  EXPECT_TRUE(resultText().startsWith("Test auf 1750 von 1800 Werten (t = 2): "))
+  EXPECT_TRUE(resultText().startsWith("Test auf 1750 von 1800 Werten (t = 2, "))
       << resultText().toStdString();
 
   // A cancelled dialog changes nothing.
@@ -196,7 +196,7 @@ TEST_F(RankstepMenus, EnterInTheFieldPressesTheButton) {
   EXPECT_EQ(program_.result.t, 3);
   EXPECT_EQ(program_.result.testCount, 2);
   EXPECT_EQ(resultText(), QString::fromStdString(program_.result.resultLine));
-  EXPECT_TRUE(resultText().startsWith("Test auf 1250 von 1251 Werten (t = 3): "))
+  EXPECT_TRUE(resultText().startsWith("Test auf 1250 von 1251 Werten (t = 3, "))
       << resultText().toStdString();
 }
 
@@ -294,7 +294,7 @@ TEST_F(RankstepMenus, ExportWritesTheReportAsJsonAndTheTestsAsCsv) {
   const std::vector<std::string> lines =
       shell::testing::linesOf(shell::testing::contentOf(recorded_.chosenFile.toStdString()));
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "n,k,statistic,p,inside");
+  EXPECT_EQ(lines[0], "n,k,statistic,p,inside,pTwoSided,pPermutation");
   // k = n div t.
   EXPECT_EQ(lines[1].rfind("1000,333,", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2].rfind("1250,416,", 0), 0u) << lines[2];

@@ -32,11 +32,20 @@ TEST(RankstepCommandLine, Options) {
   EXPECT_TRUE(p->settings.quiet);
   EXPECT_EQ(p->settings.runs, 1);
 
+  // The seed and number of the verdict's permutations.
+  const auto seeded = parse({"--headless", "--seed", "7", "--permutations", "0"});
+  ASSERT_EQ(seeded->line.mode, shell::Mode::headless) << seeded->line.problem;
+  EXPECT_EQ(seeded->settings.seed, 7u);
+  EXPECT_EQ(seeded->program.permutations, 0);
+  EXPECT_EQ(parse({"--headless", "--permutations", "100000000"})->program.permutations, 100000000);
+
   const auto defaults = parse({"--headless"});
   EXPECT_EQ(defaults->program.state.vectorLengthText, "") << "a field never edited";
   EXPECT_FALSE(defaults->program.input);
   EXPECT_EQ(defaults->program.dataPath(), "in.txt");
   EXPECT_FALSE(defaults->settings.quiet);
+  EXPECT_FALSE(defaults->settings.seed);
+  EXPECT_FALSE(defaults->program.permutations) << "B where needed";
 
   EXPECT_EQ(parse({})->line.mode, shell::Mode::window);
   EXPECT_EQ(parse({"--help"})->line.mode, shell::Mode::help);
@@ -45,7 +54,10 @@ TEST(RankstepCommandLine, Options) {
 TEST(RankstepCommandLine, UnusableCommandLines) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"--t", "3"}, "options without --headless"},
-      {{"--headless", "--seed", "1"}, "gasrun's option given to rankstep"},
+      {{"--headless", "--events", "1"}, "gasrun's option given to rankstep"},
+      {{"--headless", "--seed", "-1"}, "a negative seed"},
+      {{"--headless", "--permutations", "1e4"}, "B not a whole number"},
+      {{"--headless", "--permutations", "100000001"}, "B above the most"},
       {{"--headless", "--runs", "2"}, "gasrun's option given to rankstep"},
       {{"--headless", "--input", ""}, "an empty file name"},
       {{"--headless", "--t", "2", "--t", "3"}, "an option twice"},
@@ -63,8 +75,9 @@ TEST(RankstepCommandLine, Usage) {
   EXPECT_EQ(
       shell::usageText("rankstep", shell::commandLineOptions(rankstepProgram(program), settings),
                        true),
-      "usage: rankstep [--headless [--t TEXT] [--input FILE] [--fit] [--png FILE] [--svg FILE]\n"
-      "                            [--pdf FILE] [--draw-log FILE] [--report FILE] [--quiet]]\n"
+      "usage: rankstep [--headless [--t TEXT] [--input FILE] [--fit] [--seed N]\n"
+      "                            [--permutations B] [--png FILE] [--svg FILE] [--pdf FILE]\n"
+      "                            [--draw-log FILE] [--report FILE] [--quiet]]\n"
       "       rankstep [FILE]\n"
       "       rankstep --help\n"
       "       rankstep --version\n");

@@ -32,6 +32,13 @@ RunResult twoTests() {
   return result;
 }
 
+// Both tests done and the share known: the run stopped before its verdict.
+RunResult testsDone() {
+  RunResult result = twoTests();
+  result.share = 0.5L;
+  return result;
+}
+
 TEST(RankstepResultLine, SaysWhatTheRunFoundOrHowItEnded) {
   RunResult noTest;
   noTest.t = 2;
@@ -48,6 +55,9 @@ TEST(RankstepResultLine, SaysWhatTheRunFoundOrHowItEnded) {
       {noTest, {}, "1000 Werte, t = 2: kein Test (ein Test braucht mehr als 1000 Werte)"},
       {{}, {Ending::failed, "Datei nicht gefunden."}, "Fehler: Datei nicht gefunden."},
       {twoTests(), {Ending::cancelled, {}}, "Abgebrochen nach 2 Tests"},
+      {testsDone(),
+       {Ending::cancelled, {}},
+       "Abgebrochen nach 2 Tests, bei den Permutationen für das Urteil"},
   };
   for (const auto& c : cases) EXPECT_EQ(rankstepResultLine(c.result, c.outcome), c.line);
 }
@@ -56,13 +66,25 @@ TEST(RankstepTestsCsv, OneRowPerTestByN) {
   RunResult result = twoTests();
   // p-values that binary fractions hold exactly, so their texts are known.
   result.tests[0].p = 0.5;
+  result.tests[0].pTwoSided = 1;
   result.tests[1].p = 0x1p-10;
+  result.tests[1].pTwoSided = 0x1p-9;
   std::ostringstream out;
   writeRankstepTestsCsv(out, result);
   EXPECT_EQ(out.str(),
-            "n,k,statistic,p,inside\n"
-            "1000,333,4.50000000000000000000e+00,0.5,true\n"
-            "1250,416,1.22500000000000000000e+01,0.0009765625,false\n");
+            "n,k,statistic,p,inside,pTwoSided,pPermutation\n"
+            "1000,333,4.50000000000000000000e+00,0.5,true,1,\n"
+            "1250,416,1.22500000000000000000e+01,0.0009765625,false,0.001953125,\n");
+
+  // The verdict's permutations belong to its test, the last.
+  result.verdict = Verdict{};
+  result.verdict->pPermutation = 0.25;
+  std::ostringstream withPermutations;
+  writeRankstepTestsCsv(withPermutations, result);
+  EXPECT_EQ(withPermutations.str(),
+            "n,k,statistic,p,inside,pTwoSided,pPermutation\n"
+            "1000,333,4.50000000000000000000e+00,0.5,true,1,\n"
+            "1250,416,1.22500000000000000000e+01,0.0009765625,false,0.001953125,0.25\n");
 }
 
 }  // namespace

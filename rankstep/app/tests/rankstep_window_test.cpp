@@ -140,7 +140,7 @@ TEST_F(RankstepWindow, AnErrorClearsTheWindowAndShowsItsMessage) {
   EXPECT_EQ(window_->image().pixelColor(49, 125), kRedColor) << "t = 2: red line at x = 49";
 }
 
-TEST_F(RankstepWindow, EscapeDuringTheTestsKeepsTheDrawingSoFarAndTheNextRunWorks) {
+TEST_F(RankstepWindow, EscapeDuringTheTestsOrThePermutationsKeepsTheDrawingSoFar) {
   // A million values: t = 9 takes thousands of tests, each costing at
   // least its 9! classes, so the run is still testing when Escape comes.
   dataFile(directory_, 1000000);
@@ -175,10 +175,18 @@ TEST_F(RankstepWindow, EscapeDuringTheTestsKeepsTheDrawingSoFarAndTheNextRunWork
   for (int x = 51; x < 505; x += 50)
     EXPECT_EQ(window_->image().pixelColor(x, 150), kBlackColor) << "the frame stays at " << x;
 
+  // The next run completes its tests and its drawing; its verdict's
+  // permutations (the values repeat, so they hold ties) can be stopped too.
   type("2");
-  press();
+  QTest::mouseClick(button1(), Qt::LeftButton);
+  ASSERT_TRUE(testing::waitUntil(
+      [&] { return label->text().startsWith("Permutationen") || !window_->running(); }));
+  QTest::keyClick(window_.get(), Qt::Key_Escape);
+  ASSERT_TRUE(testing::waitForRunEnd(*window_));
   EXPECT_TRUE(messages_.empty());
-  EXPECT_EQ(summaries(), 1) << "the next run completes";
+  EXPECT_EQ(summaries(), 1) << "the next run completes its drawing";
+  EXPECT_EQ(program_.result.testCount, 3996);
+  EXPECT_FALSE(program_.result.verdict) << "stopped before its verdict";
 }
 
 TEST_F(RankstepWindow, EscapeEndsTheWaitForAFifoThatNobodyWrites) {

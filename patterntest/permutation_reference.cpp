@@ -1,0 +1,428 @@
+#include "patterntest/permutation_reference.h"
+
+#include <algorithm>
+#include <boost/random/binomial_distribution.hpp>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "platform/uniform_generator.h"
+
+namespace patterntest {
+
+namespace {
+
+// splitmix64's output function, a bijection of 64-bit words.
+std::uint64_t mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+// Uniform integers below a bound from a permutation's generator, by
+// Lemire's multiply-and-reject method (no modulo bias), each 64-bit output
+// giving two 32-bit draws.
+class BoundedDraws {
+ public:
+  explicit BoundedDraws(std::uint64_t seed) : generator_(seed) {}
+
+  // Uniform in 0 .. bound - 1, for 1 <= bound <= 2^32 - 1.
+  std::uint32_t below(std::uint32_t bound) {
+    std::uint64_t product = std::uint64_t{next32()} * bound;
+    auto low = static_cast<std::uint32_t>(product);
+    if (low < bound) {
+      const std::uint32_t threshold = (0u - bound) % bound;
+      while (low < threshold) {
+        product = std::uint64_t{next32()} * bound;
+        low = static_cast<std::uint32_t>(product);
+      }
+    }
+    return static_cast<std::uint32_t>(product >> 32);
+  }
+
+  // The generator as a uniform random bit generator for Boost.Random.
+  using result_type = std::uint64_t;
+  static constexpr result_type min() { return 0; }
+  static constexpr result_type max() { return std::numeric_limits<result_type>::max(); }
+  result_type operator()() { return generator_.nextBits(); }
+
+ private:
+  std::uint32_t next32() {
+    if (haveHalf_) {
+      haveHalf_ = false;
+      return half_;
+    }
+    const std::uint64_t bits = generator_.nextBits();
+    half_ = static_cast<std::uint32_t>(bits >> 32);
+    haveHalf_ = true;
+    return static_cast<std::uint32_t>(bits);
+  }
+
+  platform::UniformGenerator generator_;
+  std::uint32_t half_ = 0;
+  bool haveHalf_ = false;
+};
+
+// The place of a vector's rank pattern in the t! patterns, as its Lehmer
+// code: digit i counts the later values smaller than value i. An equal later
+// value is not smaller, so equal values rank in the order of their positions,
+// as in the classification; the code is a one-to-one relabelling of its
+// class numbers, which leaves the sum of squared counts unchanged.
+template <typename Value>
+std::uint32_t lehmerCode(const Value* values, int t) {
+  std::uint32_t code = 0;
+  for (int i = 0; i + 1 < t; ++i) {
+    std::uint32_t smaller = 0;
+    for (int j = i + 1; j < t; ++j) smaller += values[j] < values[i];
+    code = code * static_cast<std::uint32_t>(t - i) + smaller;
+  }
+  return code;
+}
+
+// Class counts with their sum of squares kept as they grow. With far fewer
+// vectors than classes (t = 9 has 362 880) only the classes met are
+// cleared for the next permutation.
+class Counts {
+ public:
+  Counts(std::uint32_t classes, std::int64_t vectors)
+      : counts_(classes, 0), sparse_(vectors < std::int64_t{classes} / 8) {
+    if (sparse_) met_.reserve(static_cast<std::size_t>(vectors));
+  }
+
+  void add(std::uint32_t code) {
+    sumOfSquares_ += 2 * std::uint64_t{counts_[code]} + 1;
+    ++counts_[code];
+    if (sparse_) met_.push_back(code);
+  }
+  std::uint64_t sumOfSquares() const { return sumOfSquares_; }
+  void clear() {
+    if (sparse_) {
+      for (const std::uint32_t code : met_) counts_[code] = 0;
+      met_.clear();
+    } else {
+      std::fill(counts_.begin(), counts_.end(), 0u);
+    }
+    sumOfSquares_ = 0;
+  }
+
+ private:
+  std::vector<std::uint32_t> counts_;
+  bool sparse_;
+  std::vector<std::uint32_t> met_;  // the codes added, when sparse
+  std::uint64_t sumOfSquares_ = 0;
+};
+
+template <typename Value>
+std::uint64_t observedSumOfSquares(const Value* values, std::int64_t k, int t,
+                                   std::uint32_t classes) {
+  Counts counts(classes, k);
+  for (std::int64_t j = 0; j < k; ++j) counts.add(lehmerCode(values + j * t, t));
+  return counts.sumOfSquares();
+}
+
+// The values reduced to their order: key i counts the distinct values below
+// value i, so equal values share a key. The smallest key type that holds
+// them keeps the shuffled array small.
+using Keys =
+    std::variant<std::vector<std::uint8_t>, std::vector<std::uint16_t>, std::vector<std::uint32_t>>;
+
+template <typename Key>
+Keys keysOf(const long double* values, std::size_t n, const std::vector<long double>& distinct) {
+  std::vector<Key> keys(n);
+  for (std::size_t i = 0; i < n; ++i)
+    keys[i] = static_cast<Key>(std::lower_bound(distinct.begin(), distinct.end(), values[i]) -
+                               distinct.begin());
+  return keys;
+}
+
+// One permutation of tied values: a forward Fisher-Yates shuffle of the
+// keys, each vector classified as soon as its t places are drawn. The
+// vector length is a template argument, so that its loops unroll: that
+// takes about a third off the time of a shuffle.
+template <int t, typename Key>
+std::uint64_t shuffledSumOfSquares(const std::vector<Key>& keys, std::vector<Key>& work,
+                                   Counts& counts, BoundedDraws& draws) {
+  const std::size_t n = keys.size();
+  std::memcpy(work.data(), keys.data(), n * sizeof(Key));
+  Key* a = work.data();
+  counts.clear();
+  for (std::size_t start = 0; start < n; start += t) {
+    for (std::size_t i = start; i < start + t; ++i) {
+      const std::size_t j = i + draws.below(static_cast<std::uint32_t>(n - i));
+      std::swap(a[i], a[j]);
+    }
+    counts.add(lehmerCode(a + start, t));
+  }
+  return counts.sumOfSquares();
+}
+
+template <typename Key>
+std::uint64_t shuffledSumOfSquares(const std::vector<Key>& keys, std::vector<Key>& work, int t,
+                                   Counts& counts, BoundedDraws& draws) {
+  switch (t) {
+    case 2:
+      return shuffledSumOfSquares<2>(keys, work, counts, draws);
+    case 3:
+      return shuffledSumOfSquares<3>(keys, work, counts, draws);
+    case 4:
+      return shuffledSumOfSquares<4>(keys, work, counts, draws);
+    case 5:
+      return shuffledSumOfSquares<5>(keys, work, counts, draws);
+    case 6:
+      return shuffledSumOfSquares<6>(keys, work, counts, draws);
+    case 7:
+      return shuffledSumOfSquares<7>(keys, work, counts, draws);
+    case 8:
+      return shuffledSumOfSquares<8>(keys, work, counts, draws);
+    default:
+      return shuffledSumOfSquares<9>(keys, work, counts, draws);
+  }
+}
+
+// With all values distinct a random order of them is a random split into
+// vectors followed by a random order within each vector, the orders
+// independent and uniform over the t! patterns: the class counts of a
+// permutation are exactly multinomial(k; 1/t!, ..., 1/t!). They are drawn as
+// such, as k uniform classes, or, where that takes fewer draws, class by
+// class as binomials of the vectors left.
+class MultinomialDraws {
+ public:
+  MultinomialDraws(std::int64_t k, std::uint32_t classes)
+      : k_(k), classes_(classes), byBinomials_(binomialsAreCheaper(k, classes)) {
+    if (!byBinomials_) counts_.emplace(classes, k);
+  }
+
+  // About how many draws and steps a binomial costs against a uniform class.
+  static constexpr std::int64_t kBinomialCost = 64;
+  static bool binomialsAreCheaper(std::int64_t k, std::uint32_t classes) {
+    return std::int64_t{classes} * kBinomialCost < k;
+  }
+
+  std::uint64_t sumOfSquares(BoundedDraws& draws) {
+    if (byBinomials_) {
+      std::uint64_t sum = 0;
+      std::int64_t left = k_;
+      for (std::uint32_t r = 0; r + 1 < classes_ && left > 0; ++r) {
+        // Class r takes each of the vectors left with probability
+        // 1 / (classes left).
+        boost::random::binomial_distribution<std::int64_t, double> binomial(
+            left, 1.0 / static_cast<double>(classes_ - r));
+        const std::int64_t c = binomial(draws);
+        sum += static_cast<std::uint64_t>(c * c);
+        left -= c;
+      }
+      return sum + static_cast<std::uint64_t>(left * left);
+    }
+    counts_->clear();
+    for (std::int64_t j = 0; j < k_; ++j) counts_->add(draws.below(classes_));
+    return counts_->sumOfSquares();
+  }
+
+ private:
+  std::int64_t k_;
+  std::uint32_t classes_;
+  bool byBinomials_;
+  std::optional<Counts> counts_;
+};
+
+// What the permutations of one test share: the observed statistic and the
+// means of drawing a permuted one.
+struct Reference {
+  std::int32_t t = 0;
+  std::int64_t k = 0;
+  std::uint32_t classes = 0;
+  std::uint64_t observed = 0;  // sum of squared counts of the series' own order
+  bool tied = false;
+  Keys keys;  // of the tied values
+};
+
+Reference referenceOf(const extendedvektor& series, std::int32_t t, std::int32_t k) {
+  Reference reference;
+  reference.t = t;
+  reference.k = k;
+  reference.classes = static_cast<std::uint32_t>(factorial(t));
+  const std::size_t n = static_cast<std::size_t>(k) * static_cast<std::size_t>(t);
+  const long double* values = series.data() + 1;
+  reference.observed = observedSumOfSquares(values, k, t, reference.classes);
+
+  std::vector<long double> distinct(values, values + n);
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  reference.tied = distinct.size() < n;
+  if (!reference.tied) return reference;
+  if (distinct.size() <= 0x100)
+    reference.keys = keysOf<std::uint8_t>(values, n, distinct);
+  else if (distinct.size() <= 0x10000)
+    reference.keys = keysOf<std::uint16_t>(values, n, distinct);
+  else
+    reference.keys = keysOf<std::uint32_t>(values, n, distinct);
+  return reference;
+}
+
+// Draws permutations first .. last - 1 and marks for each whether its
+// statistic reaches the observed one from above (bit 0) or from below
+// (bit 1). One drawer per thread, with its own working memory.
+class Drawer {
+ public:
+  Drawer(const Reference& reference, std::uint64_t seed) : reference_(reference), seed_(seed) {
+    if (reference.tied) {
+      std::visit([this](const auto& keys) { work_.emplace<std::decay_t<decltype(keys)>>(keys); },
+                 reference.keys);
+      counts_.emplace(reference.classes, reference.k);
+    } else {
+      multinomial_.emplace(reference.k, reference.classes);
+    }
+  }
+
+  void draw(std::int64_t first, std::int64_t last, std::uint8_t* marks) {
+    for (std::int64_t b = first; b < last; ++b) {
+      BoundedDraws draws(permutationSeed(seed_, b));
+      const std::uint64_t s = statistic(draws);
+      marks[b - first] = static_cast<std::uint8_t>((s >= reference_.observed ? 1 : 0) |
+                                                   (s <= reference_.observed ? 2 : 0));
+    }
+  }
+
+ private:
+  std::uint64_t statistic(BoundedDraws& draws) {
+    if (!reference_.tied) return multinomial_->sumOfSquares(draws);
+    return std::visit(
+        [&](const auto& keys) {
+          auto& work = std::get<std::decay_t<decltype(keys)>>(work_);
+          return shuffledSumOfSquares(keys, work, reference_.t, *counts_, draws);
+        },
+        reference_.keys);
+  }
+
+  const Reference& reference_;
+  std::uint64_t seed_;
+  Keys work_;
+  std::optional<Counts> counts_;
+  std::optional<MultinomialDraws> multinomial_;
+};
+
+// How many permutations a batch holds at most: about 2^24 elementary steps,
+// a small fraction of a second, so that a request to stop is met soon.
+std::int64_t largestBatch(const Reference& reference) {
+  std::int64_t steps = reference.k * reference.t;
+  if (!reference.tied)
+    steps = MultinomialDraws::binomialsAreCheaper(reference.k, reference.classes)
+                ? std::int64_t{reference.classes} * MultinomialDraws::kBinomialCost
+                : reference.k;
+  return std::clamp<std::int64_t>((std::int64_t{1} << 24) / std::max<std::int64_t>(steps, 1), 2,
+                                  4096);
+}
+
+// One tail's count of permuted statistics at least as extreme, and where it
+// reached the sequential stop.
+struct Tail {
+  std::int64_t count = 0;
+  std::int64_t settledAt = 0;  // permutations drawn when count reached h; 0: not yet
+
+  void add(bool extreme, std::int64_t drawn, std::int64_t h) {
+    if (settledAt != 0 || !extreme) return;
+    if (++count == h) settledAt = drawn;
+  }
+  double p(std::int64_t h, std::int64_t permutations) const {
+    if (settledAt != 0) return static_cast<double>(h) / static_cast<double>(settledAt);
+    return static_cast<double>(count + 1) / static_cast<double>(permutations + 1);
+  }
+};
+
+}  // namespace
+
+std::uint64_t sumOfSquaredCounts(const ClassCounts& classCounts) {
+  std::uint64_t sum = 0;
+  for (const ClassCountRow& row : classCounts) {
+    const auto c = static_cast<std::uint64_t>(row[1]);
+    sum += c * c;
+  }
+  return sum;
+}
+
+bool hasEqualValues(const extendedvektor& series, std::int64_t count) {
+  std::vector<long double> sorted(series.begin() + 1, series.begin() + 1 + count);
+  std::sort(sorted.begin(), sorted.end());
+  return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+}
+
+std::uint64_t permutationSeed(std::uint64_t seed, std::int64_t index) {
+  return mix(mix(seed) + static_cast<std::uint64_t>(index));
+}
+
+PermutationResult permutationTest(const extendedvektor& series, std::int32_t t, std::int32_t k,
+                                  const PermutationSettings& settings,
+                                  platform::RunObserver& observer, std::int64_t progressBase) {
+  const Reference reference = referenceOf(series, t, k);
+  const std::int64_t permutations = std::max<std::int64_t>(settings.permutations, 0);
+  const std::int64_t h = settings.stopAt;
+  const bool twoThreads = settings.threads > 1 && std::thread::hardware_concurrency() > 1;
+
+  Drawer first(reference, settings.seed);
+  std::optional<Drawer> second;
+  if (twoThreads) second.emplace(reference, settings.seed);
+
+  const std::int64_t largest = largestBatch(reference);
+  std::int64_t batch = std::min<std::int64_t>(largest, 2 * std::max<std::int64_t>(h, 16));
+  std::vector<std::uint8_t> marks(static_cast<std::size_t>(std::min(largest, permutations)));
+
+  PermutationResult result;
+  result.tied = reference.tied;
+  Tail upper, lower;
+  std::int64_t drawn = 0;
+  bool settled = false;
+  while (drawn < permutations && !settled) {
+    platform::stopIfCancelled(observer);
+    const std::int64_t end = std::min(permutations, drawn + batch);
+    const std::int64_t count = end - drawn;
+    if (second && count >= 2) {
+      // The second thread draws the batch's upper half.
+      const std::int64_t middle = drawn + count / 2;
+      std::exception_ptr failure;
+      std::thread other([&] {
+        try {
+          second->draw(middle, end, marks.data() + (middle - drawn));
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      });
+      try {
+        first.draw(drawn, middle, marks.data());
+      } catch (...) {
+        other.join();
+        throw;
+      }
+      other.join();
+      if (failure) std::rethrow_exception(failure);
+    } else {
+      first.draw(drawn, end, marks.data());
+    }
+    // The marks are read in the order of the permutations' indices, so the
+    // stop falls on the same permutation however the batch was shared.
+    for (std::int64_t b = drawn; b < end; ++b) {
+      const std::uint8_t mark = marks[static_cast<std::size_t>(b - drawn)];
+      upper.add((mark & 1) != 0, b + 1, h);
+      lower.add((mark & 2) != 0, b + 1, h);
+      if (h > 0 && upper.settledAt != 0 && lower.settledAt != 0) {
+        settled = true;
+        result.drawn = b + 1;
+        break;
+      }
+    }
+    if (!settled) result.drawn = end;
+    drawn = end;
+    observer.progress(progressBase + drawn);
+    batch = std::min(largest, 2 * batch);
+  }
+  result.pUpper = upper.p(h, permutations);
+  result.pLower = lower.p(h, permutations);
+  result.p = std::min(1.0, 2.0 * std::min(result.pUpper, result.pLower));
+  return result;
+}
+
+}  // namespace patterntest
