@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -128,8 +129,9 @@ int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessS
 
   std::optional<shell::ProgressBar> bar;
   if (shell::progressBarWanted(settings.quiet)) bar.emplace(stderr);
-  shell::InterruptibleObserver observer(bar ? static_cast<platform::RunObserver&>(*bar)
-                                            : platform::silentObserver());
+  shell::InterruptibleObserver observer(
+      bar ? static_cast<platform::RunObserver&>(*bar) : platform::silentObserver(),
+      bar.has_value());
   const platform::RunRequest request{.decimalSeparator = headlessDecimalSeparator(),
                                      .observer = &observer,
                                      .textMetrics = &textMetrics};
@@ -147,10 +149,14 @@ int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessS
     if (outcome.detail) std::cerr << platform::errorDetailText(*outcome.detail) << '\n';
     status = 1;
   } else if (outcome.ending == shell::RunOutcome::Ending::cancelled) {
-    // Ctrl-C stopped a run or the runs still to come; a Ctrl-C after the
+    // A signal stopped a run or the runs still to come; one after the
     // last run's work is done changes nothing.
-    status = kInterruptedStatus;
+    const int signal = shell::InterruptWatch::signalNumber();
+    status = interruptedStatus(signal != 0 ? signal : SIGINT);
   }
+
+  // The summary lines come before any output written to standard output.
+  std::cout.flush();
 
   // Each output is written whole or not at all; one that fails does not
   // keep the others from being written.

@@ -11,6 +11,7 @@
 #include "shell/command_line.h"
 #include "shell/file_identity.h"
 #include "shell/process_setup.h"
+#include "shell/termination_signals.h"
 #include "shell/version.h"
 
 namespace desktop {
@@ -25,6 +26,9 @@ int desktopMain(int argc, char** argv, const shell::ProgramDescription& program)
   const shell::CommandLine line = shell::parseCommandLine(options, arguments, takesFile);
   switch (line.mode) {
     case shell::Mode::window: {
+      // A signal that ends the window's program takes its temporary files
+      // with it and lets a run's lines being appended be made whole.
+      shell::endCleanlyOnSignals();
       QApplication application(argc, argv);
       QApplication::setApplicationName(QString::fromStdString(program.name));
       if (program.start) {

@@ -158,7 +158,7 @@ void IntervalLinesAhead::format(const std::stop_token& stop) {
   }
 }
 
-void IntervalLinesAhead::appendTo(platform::IntervalFile& file) {
+void IntervalLinesAhead::appendTo(platform::IntervalFile& file, platform::RunObserver& observer) {
   if (thread_.joinable()) {
     // The blocks not yet claimed are made here too; joining waits for the
     // thread's last one.
@@ -166,10 +166,10 @@ void IntervalLinesAhead::appendTo(platform::IntervalFile& file) {
     thread_.join();
   }
   if (!blocks_.empty() && !failed_) {
-    file.appendLines(blocks_);
+    file.appendLines(blocks_, observer);
   } else {
     std::vector<std::string>().swap(blocks_);
-    file.append(series_, count_);
+    file.append(series_, count_, observer);
   }
 }
 
