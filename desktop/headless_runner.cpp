@@ -92,9 +92,10 @@ int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessS
   // never ends the program half-way through writing a file.
   const shell::InterruptWatch watch;
 
-  // Every output gets its temporary file first, so that a path that cannot
-  // be written fails before anything else happens (before "out.txt" is
-  // emptied, before the data file is read).
+  // Every output is checked first, so that a path that cannot be written
+  // fails before anything else happens (before "out.txt" is emptied, before
+  // the data file is read); its temporary file is made only when it is
+  // written, at the end.
   std::vector<Output> outputs;
   for (const shell::OutputFile& file : shell::outputFiles(settings)) {
     auto writer = std::make_unique<shell::WholeFile>(file.path);
