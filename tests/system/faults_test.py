@@ -272,7 +272,8 @@ class FaultClasses(ProgramTest):
         process.send_signal(signal.SIGINT)
         self.assertEqual(finish(process, timeout=30), (130, ""))
         self.assertEqual(self.files(), [b"d.log", b"in.txt", b"r.json"])
-        self.assertEqual(read(self.path("d.log")), "")
+        # The file is read after the chart frame is drawn, as for any file.
+        self.assertEqual(read(self.path("d.log")).splitlines()[-1], "text 506 195 0.001")
         report = self.report()
         self.assertIs(report["cancelled"], True)
         self.assertIsNone(report["error"])
