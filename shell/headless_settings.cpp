@@ -57,7 +57,8 @@ OptionTable outputOptions(HeadlessSettings& settings) {
   OptionTable options;
   for (const OutputKind& kind : kOutputs)
     options.push_back(fileOption(kind.option, kind.help, settings.*kind.file));
-  options.push_back({"--quiet", "", "no progress bar on standard error",
+  options.push_back({"--quiet", "",
+                     "no progress bar on standard error and no summary line on standard output",
                      [&settings](const std::string&) -> std::optional<std::string> {
                        settings.quiet = true;
                        return std::nullopt;
