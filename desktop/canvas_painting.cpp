@@ -42,9 +42,17 @@ void paintClear(QPainter& painter, const PaintState& state, QRect area) {
   painter.fillRect(area, state.background);
 }
 
+// One pixel of the drawing wide: at its own size or larger, scaled with
+// it; smaller, one pixel of the device, so a line never fades or breaks.
+QPen linePen(const QPainter& painter, const QColor& colour) {
+  QPen pen(colour, 1, Qt::SolidLine, Qt::FlatCap);
+  if (painter.deviceTransform().m11() < 1) pen.setCosmetic(true);
+  return pen;
+}
+
 void paintLine(QPainter& painter, PaintState& state, int x, int y) {
   // A flat cap leaves out the last pixel of a thin aliased line.
-  painter.setPen(QPen(state.penColor, 1, Qt::SolidLine, Qt::FlatCap));
+  painter.setPen(linePen(painter, state.penColor));
   painter.setBrush(Qt::NoBrush);
   painter.drawLine(state.position, QPoint(x, y));
   state.position = QPoint(x, y);
@@ -63,7 +71,9 @@ void paintText(QPainter& painter, const PaintState& state, int x, int y, std::st
 }
 
 void paintEllipse(QPainter& painter, const PaintState& state, int x1, int y1, int x2, int y2) {
-  painter.setPen(QPen(state.penColor, 1));
+  QPen pen = linePen(painter, state.penColor);
+  pen.setCapStyle(Qt::SquareCap);
+  painter.setPen(pen);
   painter.setBrush(state.background);
   // A 1-pixel outline covers width + 1 columns of its rectangle.
   painter.drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));

@@ -1,17 +1,19 @@
 // The main window of a program, built from its ProgramDescription.
 //
 // From top to bottom: a menu bar, the client area of the form, and a strip
-// that shows a run's progress while it lasts and the result line
-// otherwise. The client area keeps the form's size and every coordinate of
-// its controls and drawing; the window is taller than its form by the menu
-// bar and the strip.
+// that shows a run's progress (with "Abbrechen") while it lasts and the
+// result line otherwise. The result line wraps onto as many rows as its
+// text needs; the window grows by them rather than shrink the drawing.
 //
-// The client area shows a retained image that the window's canvas draws
-// into, so covering or moving the window never loses the drawing; the
-// canvas's clear erases it to the background colour, as the classic
-// window's Refresh did. The controls are child widgets on top of it. The
-// same drawing is also recorded as vector graphics, for saving it as SVG
-// or PDF.
+// The client area (form_client.h) shows the form scaled to the window's
+// size, the aspect kept: the drawing is painted from the canvas's retained
+// operations through the form's transform at the screen's device pixel
+// ratio, and the controls stand at their form rectangles through the same
+// transform. The window opens at the form's size where the screen has room
+// for it (else as large as fits), at the form's position, and shrinks no
+// further than kMinimumFormScale of it. The canvas's clear erases the
+// drawing to the form's ground, as the classic window's Refresh did. The
+// form's colours are fixed (form_colours.h), whatever the desktop's palette.
 //
 // A click handler runs on a worker thread, so that the window keeps
 // repainting, moving and resizing during a long run, and shows the drawing
@@ -19,18 +21,31 @@
 // fields, buttons and menu commands are disabled (all but "Beenden"): no
 // edit, click or command is taken, and runs never overlap. Until the run
 // clears the canvas, the previous drawing lies under a veil (form_client.h).
-// Escape asks the run to stop at its next event or test; closing the window
-// ("Beenden" too) does the same and closes it once the run has ended. A
-// stopped run keeps what it drew and shows no message. An exception that
-// ends a handler is shown in a message box with platform::messageBoxText
-// (see shell/run_guard.h) after the run has ended; the window then waits
-// for the next input. Change handlers run on the GUI thread at once. Enter
-// in an edit field presses the button.
+// Escape or "Abbrechen" asks the run to stop at its next event or test;
+// closing the window ("Beenden" too) asks first whether to stop the run,
+// and then closes it once the run has ended. A stopped run keeps what it
+// drew and shows no message. An exception that ends a handler is shown in a
+// message box with platform::messageBoxText (see shell/run_guard.h) after
+// the run has ended, for a file error with the file and its folder; the
+// window then waits for the next input. Change handlers run on the GUI
+// thread at once.
+//
+// Keyboard: the first edit field has the focus at start; Enter in an edit
+// field presses the button; Enter or Space presses a focused button; every
+// menu command has a mnemonic.
 //
 // The menus (window_menus.h): open a data file (also by dropping it onto the
-// window), save or copy the picture, export the results, quit; the view
-// options; the guide and "Über ...". A program that reads a data file
-// names it in the window's title; the result line shows its folder.
+// window), choose the working folder, save or copy the picture (the drawing
+// with the result line in a strip beneath it, picture_strip.h), export the
+// results, quit; the view options, each redrawing the last results at once
+// where the program can; the guide in a window of its own (help_window.h)
+// and "Über ...". A program that reads a data file names it in the window's
+// title; the result line shows its folder.
+//
+// The user's settings (QSettings of the application) keep the window's
+// geometry, the view options, the texts of the edit fields marked
+// `remember`, and the last folder (the working folder, or the folder of the
+// last data file opened); they are written when the window closes.
 //
 // A program's main (program_main.h does this):
 //   QApplication app(argc, argv);
@@ -53,9 +68,9 @@
 #include <vector>
 
 #include "desktop/form_client.h"
+#include "desktop/help_window.h"
 #include "desktop/progress_strip.h"
 #include "desktop/result_line.h"
-#include "desktop/vector_picture.h"
 #include "desktop/window_canvas.h"
 #include "desktop/window_dialogs.h"
 #include "desktop/window_menus.h"
@@ -76,7 +91,7 @@ class FormWindow : public QWidget {
 
   // The canvas of the client area; a run draws on it from its thread.
   platform::Canvas& canvas() { return canvas_; }
-  // The client area's drawing as it is now.
+  // The client area's drawing as it is now, at the form's size.
   QImage image() const { return windowCanvas_->image(); }
   // Every later canvas operation also goes to `extra` (for tests: a draw
   // log of the window's runs). `extra` must outlive the window's runs.
@@ -91,11 +106,14 @@ class FormWindow : public QWidget {
 
   // The control of that designer name, or nullptr.
   QWidget* control(std::string_view name) const;
-  // The client area, its controls as children, at the form's size.
-  QWidget* client() const { return client_; }
+  // The client area, its controls as children.
+  FormClient* client() const { return client_; }
   QMenuBar* menuBar() const { return menuBar_; }
   const WindowActions& actions() const { return actions_; }
   const ResultLine& resultLine() const { return *resultLine_; }
+  ProgressStrip* progressStrip() const { return strip_; }
+  // The guide's window, once "Anleitung" has opened it.
+  HelpWindow* helpWindow() const { return help_; }
 
   // Runs a handler at once on the GUI thread; an exception it throws is
   // shown in the message box. For the change handlers.
@@ -113,16 +131,22 @@ class FormWindow : public QWidget {
   void setErrorPresenter(std::function<void(const std::string& text)> presenter) {
     errorPresenter_ = std::move(presenter);
   }
-  // Replaces the file dialogs, the "Über ..." box and the desktop's opening
-  // of the guide (for tests).
+  // Replaces the file dialogs, the "Über ..." box and the question before
+  // closing during a run (for tests).
   void setDialogs(WindowDialogs dialogs) { dialogs_ = std::move(dialogs); }
 
   // The data file's new path, as "Öffnen..." and a drop take it.
   void openDataFile(const QString& path);
+  // The working folder's new path, as "Ordner wählen..." takes it.
+  void changeFolder(const QString& folder);
+  // The picture as "Bild speichern unter..." and "Bild kopieren" make it:
+  // the drawing with the result line beneath it.
+  QImage picture() const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -130,14 +154,23 @@ class FormWindow : public QWidget {
  private:
   void createControls();
   void connectActions();
+  void restoreSettings();
+  void saveSettings() const;
+  void openAtFormSize();
+  int bottomHeight(int width) const;
+  void layOut();
+  void showResult(const QString& text);
   void setInputsEnabled(bool enabled);
   void requestCancel();
   void showProgress();
   void finishRun();
   void pressButton();
   void showDataFile();
+  void redrawResults();
+  QString errorText(const std::string& message) const;
 
   void chooseDataFile();
+  void chooseFolder();
   void savePictureAs();
   void copyPictureToClipboard();
   void exportResults();
@@ -149,7 +182,6 @@ class FormWindow : public QWidget {
   std::string decimalSeparator_;
   platform::TextMetrics textMetrics_;  // of the canvas's font
   std::unique_ptr<WindowCanvas> windowCanvas_;
-  std::unique_ptr<VectorPicture> vectorPicture_;
   std::unique_ptr<PreviousDrawingWatch> previousWatch_;
   platform::FanOutCanvas canvas_;
   shell::RunProgress progress_;
@@ -157,9 +189,11 @@ class FormWindow : public QWidget {
   FormClient* client_ = nullptr;
   ProgressStrip* strip_ = nullptr;
   ResultLine* resultLine_ = nullptr;
+  QPointer<HelpWindow> help_;
   WindowActions actions_;
   std::vector<QWidget*> inputs_;  // the edit fields and buttons
   QWidget* button_ = nullptr;     // the button that Enter presses
+  QWidget* firstField_ = nullptr;
   std::function<void(const std::string&)> errorPresenter_;
   WindowDialogs dialogs_;
 

@@ -1,7 +1,7 @@
 #include "desktop/headless_runner.h"
 
 #include <QGuiApplication>
-#include <QPalette>
+#include <QString>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -12,7 +12,7 @@
 
 #include "desktop/canvas_painting.h"
 #include "desktop/decimal_separator.h"
-#include "desktop/palette_role.h"
+#include "desktop/form_colours.h"
 #include "desktop/picture_canvas.h"
 #include "platform/draw_log.h"
 #include "shell/headless_interrupt.h"
@@ -121,8 +121,7 @@ int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessS
   for (Output& output : outputs) {
     for (const PictureKind& kind : pictureKinds()) {
       if (output.file.option != kind.option) continue;
-      output.picture = kind.make(clientSize(form),
-                                 QGuiApplication::palette().color(paletteRole(form.background)),
+      output.picture = kind.make(clientSize(form), formColour(form.background),
                                  QString::fromStdString(form.fontFamily));
       canvas.add(*output.picture);
     }
@@ -141,6 +140,11 @@ int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessS
   // failed run: no press, and the outputs say why.
   shell::RunOutcome outcome;
   if (program.start) outcome = shell::guardRun(program.start);
+  if (!outcome.failed() && program.startNote) {
+    // Said even with --quiet: it concerns the user's files.
+    const std::string note = program.startNote();
+    if (!note.empty()) std::cerr << name << ": " << note << '\n';
+  }
   if (!outcome.failed()) outcome = press(program, form.button(), canvas, settings, request, bar);
 
   int status = 0;
@@ -156,6 +160,11 @@ int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessS
     status = interruptedStatus(signal != 0 ? signal : SIGINT);
   }
 
+  // Every picture carries the last run's result line beneath the drawing,
+  // as the window's pictures do.
+  const QString resultLine =
+      program.resultLine ? QString::fromStdString(program.resultLine(outcome)) : QString();
+
   // The summary lines come before any output written to standard output.
   std::cout.flush();
 
@@ -165,7 +174,7 @@ int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessS
     std::string bytes;
     bool encoded = true;
     if (output.picture) {
-      encoded = output.picture->encode(bytes);
+      encoded = output.picture->encode(bytes, resultLine);
     } else if (output.file.option == "--draw-log") {
       bytes = drawLogText.str();
     } else if (output.file.option == "--report") {

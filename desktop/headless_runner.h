@@ -3,7 +3,9 @@
 //
 // - --draw-log FILE: every canvas operation of all runs; a run that ends
 //   with an error adds "message TEXT" with the message-box text.
-// - --png FILE: the client area as drawn when the last run ends.
+// - --png FILE, --svg FILE, --pdf FILE: the client area as drawn when the
+//   last run ends, with the last run's result line in a strip beneath it
+//   (picture_strip.h).
 // - --report FILE: the program's JSON report of the last run.
 // - A run that ends with an error ends the sequence of runs; its message
 //   goes to standard error. Exit status 0 when every run ended normally, 1

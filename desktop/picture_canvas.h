@@ -18,9 +18,9 @@ namespace desktop {
 
 class PictureCanvas : public platform::Canvas {
  public:
-  // The file's bytes for the drawing as it is now; false when the encoder
-  // fails.
-  virtual bool encode(std::string& bytes) const = 0;
+  // The file's bytes for the drawing as it is now, with the strip of the
+  // result line beneath it (picture_strip.h); false when the encoder fails.
+  virtual bool encode(std::string& bytes, const QString& resultLine) const = 0;
 };
 
 struct PictureKind {

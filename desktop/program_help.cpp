@@ -1,23 +1,8 @@
 #include "desktop/program_help.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QStringList>
-
 #include "shell/version.h"
 
 namespace desktop {
-
-QString guidePath(const QString& executableFolder) {
-  const QDir folder(executableFolder);
-  const QStringList candidates = {
-      folder.filePath(QString("../") + INSTALLED_DOC_DIR + "/guide.md"),
-      folder.filePath("../../docs/guide.md"),
-  };
-  for (const QString& candidate : candidates)
-    if (QFileInfo(candidate).isFile()) return QFileInfo(candidate).canonicalFilePath();
-  return {};
-}
 
 QString aboutTitle(const shell::ProgramDescription& program) {
   return "Über " + QString::fromStdString(program.name);
@@ -27,6 +12,8 @@ QString aboutText(const shell::ProgramDescription& program, const QString& capti
   QString text = "<p><b>" + QString::fromStdString(program.name).toHtmlEscaped() + "</b> " +
                  QString(shell::projectVersion()).toHtmlEscaped() + "</p>";
   text += "<p>" + caption.toHtmlEscaped() + "</p>";
+  text += "<p>Copyright " + QString(kCopyright).toHtmlEscaped() + "</p>";
+  text += "<p>Lizenz: " + QString(kLicence).toHtmlEscaped() + "</p>";
   text += "<p>Verwendete Bibliotheken:</p><ul>";
   text += "<li>Qt " + QString(qVersion()) + " (GNU Lesser General Public License v3, LGPLv3)</li>";
   for (const std::string& library : program.libraries)

@@ -1,4 +1,5 @@
-// What "Hilfe" shows: where the guide lies and the text of "Über ...".
+// What "Über ..." shows: the program, its version, copyright and licence,
+// and the libraries it is built on with theirs.
 #pragma once
 
 #include <QString>
@@ -7,16 +8,18 @@
 
 namespace desktop {
 
-// The guide (guide.md) of a program whose executable lies in
-// `executableFolder`: installed in the package's documentation folder
-// beside bin/ (INSTALLED_DOC_DIR, from the build), or in the source tree's
-// docs/ two levels above the build's bin/. Empty when neither exists.
-QString guidePath(const QString& executableFolder);
+// The program's copyright and licence, as the package's copyright file
+// gives them.
+inline constexpr const char* kCopyright = "© 2026 the gasrun and rankstep developers";
+inline constexpr const char* kLicence =
+    "Die Entwickler haben noch keine öffentliche Lizenz gewählt; bis dahin ist außer der "
+    "Benutzung der installierten Programme kein Recht eingeräumt (alle Rechte vorbehalten).";
 
 // "Über NAME"
 QString aboutTitle(const shell::ProgramDescription& program);
-// The name and version, what the program does (the window's caption), and
-// the libraries it is built on with their licences, Qt first (rich text).
+// The name and version, what the program does (the window's caption), the
+// copyright and licence, and the libraries it is built on with their
+// licences, Qt first (rich text).
 QString aboutText(const shell::ProgramDescription& program, const QString& caption);
 
 }  // namespace desktop

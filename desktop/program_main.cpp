@@ -1,13 +1,18 @@
 #include "desktop/program_main.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLocale>
 #include <QMessageBox>
+#include <QSettings>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "desktop/form_window.h"
 #include "desktop/headless_runner.h"
+#include "desktop/qt_translations.h"
+#include "desktop/work_folder.h"
 #include "shell/command_line.h"
 #include "shell/file_identity.h"
 #include "shell/process_setup.h"
@@ -30,7 +35,16 @@ int desktopMain(int argc, char** argv, const shell::ProgramDescription& program)
       // with it and lets a run's lines being appended be made whole.
       shell::endCleanlyOnSignals();
       QApplication application(argc, argv);
-      QApplication::setApplicationName(QString::fromStdString(program.name));
+      const QString name = QString::fromStdString(program.name);
+      QApplication::setApplicationName(name);
+      // The user's settings: ~/.config/gasrun-rankstep/NAME.conf.
+      QApplication::setOrganizationName("gasrun-rankstep");
+      QGuiApplication::setDesktopFileName(name);
+      installQtTranslations(application, QLocale::system());
+      if (program.changeFolder && isHomeOrRoot(QDir::currentPath())) {
+        const QString folder = ownWorkFolder(name, QSettings().value("lastFolder").toString());
+        if (!folder.isEmpty()) QDir::setCurrent(folder);
+      }
       if (program.start) {
         const shell::RunOutcome started = shell::guardRun(program.start);
         if (started.failed()) {
@@ -38,6 +52,10 @@ int desktopMain(int argc, char** argv, const shell::ProgramDescription& program)
                                 QString::fromStdString(started.message));
           return 1;
         }
+      }
+      if (program.startNote) {
+        const std::string note = program.startNote();
+        if (!note.empty()) std::cerr << program.name << ": " << note << '\n';
       }
       if (line.file) program.openDataFile(*line.file);
       FormWindow window(program);

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include "shell/progress_text.h"
 
@@ -12,17 +13,24 @@ namespace {
 constexpr int kBarWidth = 200;
 }  // namespace
 
-ProgressStrip::ProgressStrip(QWidget* parent)
-    : QWidget(parent), bar_(new QProgressBar(this)), label_(new QLabel(this)) {
+ProgressStrip::ProgressStrip(QWidget* parent, std::function<void()> cancel)
+    : QWidget(parent),
+      bar_(new QProgressBar(this)),
+      label_(new QLabel(this)),
+      cancel_(new QPushButton("Ab&brechen", this)) {
   bar_->setObjectName("ProgressBar");
   bar_->setFixedWidth(kBarWidth);
   // The label carries the percentage next to the steps and the time left.
   bar_->setTextVisible(false);
   label_->setObjectName("ProgressLabel");
+  cancel_->setObjectName("CancelButton");
+  cancel_->setToolTip("Die Berechnung anhalten (Esc)");
+  connect(cancel_, &QPushButton::clicked, this, [cancel = std::move(cancel)] { cancel(); });
   auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(8, 3, 8, 3);
+  layout->setContentsMargins(8, 2, 8, 2);
   layout->addWidget(bar_);
   layout->addWidget(label_, 1);
+  layout->addWidget(cancel_);
 }
 
 void ProgressStrip::display(const shell::ProgressSnapshot& snapshot) {

@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QPainter>
 
+#include "desktop/picture_strip.h"
+
 namespace desktop {
 
 RasterCanvas::RasterCanvas(QSize size, QColor background, QString fontFamily)
@@ -59,9 +61,11 @@ QByteArray RasterCanvas::pngBytes() const {
   return bytes;
 }
 
-bool RasterCanvas::encode(std::string& bytes) const {
-  const QByteArray data = pngBytes();
-  if (data.isEmpty()) return false;
+bool RasterCanvas::encode(std::string& bytes, const QString& resultLine) const {
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  if (!withPictureStrip(image_, resultLine).save(&buffer, "PNG")) return false;
   bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
   return true;
 }

@@ -33,8 +33,9 @@ class RasterCanvas : public PictureCanvas {
   bool savePng(const QString& path) const;
   // The image as PNG file contents (empty when it cannot be encoded).
   QByteArray pngBytes() const;
-  // The image as PNG bytes, for the --png output.
-  bool encode(std::string& bytes) const override;
+  // The image with the strip of `resultLine` beneath it (picture_strip.h)
+  // as PNG bytes, for the --png output.
+  bool encode(std::string& bytes, const QString& resultLine) const override;
 
   static int pixelSize(int points) { return desktop::pixelSize(points); }
 

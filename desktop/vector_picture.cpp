@@ -7,6 +7,8 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
+#include "desktop/picture_strip.h"
+
 namespace desktop {
 
 namespace {
@@ -28,6 +30,7 @@ VectorPicture::VectorPicture(QSize size, QColor background, QString fontFamily, 
 void VectorPicture::clear() {
   operations_.clear();
   start_ = current_;
+  ++drawing_;
 }
 
 void VectorPicture::setPenColor(platform::Rgb color) {
@@ -67,54 +70,75 @@ void VectorPicture::keep(Kind kind, int a, int b, int c, int d) {
   operations_.push_back({kind, a, b, c, d, {}});
 }
 
-void VectorPicture::paint(QPainter& painter) const {
-  PaintState state = start_;
-  paintClear(painter, state, QRect(QPoint(0, 0), size_));
-  for (const Operation& op : operations_) {
-    switch (op.kind) {
-      case Kind::penColor:
-        state.penColor = QColor(op.a, op.b, op.c);
-        break;
-      case Kind::fontSize:
-        state.fontPoints = op.a;
-        break;
-      case Kind::fontColor:
-        state.fontColor = QColor(op.a, op.b, op.c);
-        break;
-      case Kind::moveTo:
-        state.position = QPoint(op.a, op.b);
-        break;
-      case Kind::lineTo:
-        paintLine(painter, state, op.a, op.b);
-        break;
-      case Kind::text:
-        paintText(painter, state, op.a, op.b, op.text);
-        break;
-      case Kind::ellipse:
-        paintEllipse(painter, state, op.a, op.b, op.c, op.d);
-        break;
-    }
+void VectorPicture::apply(QPainter& painter, PaintState& state, const Operation& op) const {
+  switch (op.kind) {
+    case Kind::penColor:
+      state.penColor = QColor(op.a, op.b, op.c);
+      break;
+    case Kind::fontSize:
+      state.fontPoints = op.a;
+      break;
+    case Kind::fontColor:
+      state.fontColor = QColor(op.a, op.b, op.c);
+      break;
+    case Kind::moveTo:
+      state.position = QPoint(op.a, op.b);
+      break;
+    case Kind::lineTo:
+      paintLine(painter, state, op.a, op.b);
+      break;
+    case Kind::text:
+      paintText(painter, state, op.a, op.b, op.text);
+      break;
+    case Kind::ellipse:
+      paintEllipse(painter, state, op.a, op.b, op.c, op.d);
+      break;
   }
 }
 
-QByteArray VectorPicture::svgBytes(const QString& title) const {
+void VectorPicture::paintNew(QPainter& painter, Replay& replay) const {
+  if (replay.drawing != drawing_) {
+    replay = {drawing_, 0, start_};
+    paintClear(painter, replay.state, QRect(QPoint(0, 0), size_));
+  }
+  for (; replay.next < operations_.size(); ++replay.next)
+    apply(painter, replay.state, operations_[replay.next]);
+}
+
+// The drawing, held to its area as the window's client area holds it, and
+// the strip beneath.
+void VectorPicture::paint(QPainter& painter, const QString& resultLine) const {
+  const QRect area(QPoint(0, 0), size_);
+  painter.save();
+  painter.setClipRect(area);
+  Replay replay;
+  paintNew(painter, replay);
+  painter.restore();
+  const int strip = pictureStripHeight(size_.width(), resultLine);
+  if (strip > 0)
+    paintPictureStrip(painter, QRect(0, size_.height(), size_.width(), strip), resultLine);
+}
+
+QByteArray VectorPicture::svgBytes(const QString& title, const QString& resultLine) const {
+  const QSize size(size_.width(), size_.height() + pictureStripHeight(size_.width(), resultLine));
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QSvgGenerator generator;
   generator.setOutputDevice(&buffer);
-  generator.setSize(size_);
-  generator.setViewBox(QRect(QPoint(0, 0), size_));
+  generator.setSize(size);
+  generator.setViewBox(QRect(QPoint(0, 0), size));
   generator.setResolution(kSvgUnitsPerInch);
   generator.setTitle(title);
   QPainter painter;
   if (!painter.begin(&generator)) return {};
-  paint(painter);
+  paint(painter, resultLine);
   if (!painter.end()) return {};
   return bytes;
 }
 
-QByteArray VectorPicture::pdfBytes(const QString& title) const {
+QByteArray VectorPicture::pdfBytes(const QString& title, const QString& resultLine) const {
+  const QSize size(size_.width(), size_.height() + pictureStripHeight(size_.width(), resultLine));
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -123,19 +147,20 @@ QByteArray VectorPicture::pdfBytes(const QString& title) const {
     writer.setResolution(kPdfUnitsPerInch);
     writer.setTitle(title);
     writer.setCreator(title);
-    writer.setPageLayout(QPageLayout(QPageSize(size_, QPageSize::Point), QPageLayout::Portrait,
+    writer.setPageLayout(QPageLayout(QPageSize(size, QPageSize::Point), QPageLayout::Portrait,
                                      QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&writer)) return {};
-    paint(painter);
+    paint(painter, resultLine);
     if (!painter.end()) return {};
   }
   return bytes;
 }
 
-bool VectorPicture::encode(std::string& bytes) const {
+bool VectorPicture::encode(std::string& bytes, const QString& resultLine) const {
   const QString title = QCoreApplication::applicationName();
-  const QByteArray data = format_ == Format::svg ? svgBytes(title) : pdfBytes(title);
+  const QByteArray data =
+      format_ == Format::svg ? svgBytes(title, resultLine) : pdfBytes(title, resultLine);
   if (data.isEmpty()) return false;
   bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
   return true;

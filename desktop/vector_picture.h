@@ -2,8 +2,14 @@
 // that keeps the operations since the last clear (what the window shows)
 // and paints them, by the same rules as the raster canvas
 // (canvas_painting.h), into an SVG 1.1 document or a one-page PDF of the
-// client size. One pixel of the window is one unit of the picture: the SVG
-// at 96 per inch, the PDF page one point (692 x 362 pixels: 692 x 362 pt).
+// client size, with the result line in a strip beneath it
+// (picture_strip.h). One pixel of the window is one unit of the picture:
+// the SVG at 96 per inch, the PDF page one point (692 x 362 pixels:
+// 692 x 362 pt, and the strip's rows).
+//
+// The window also paints its view from these operations, scaled to its
+// size: paintNew paints what came since its last call, so a growing
+// drawing costs only its new operations.
 //
 // Needs a QGuiApplication for its fonts.
 #pragma once
@@ -12,6 +18,7 @@
 #include <QColor>
 #include <QSize>
 #include <QString>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,11 +43,29 @@ class VectorPicture : public PictureCanvas {
   void textOut(int x, int y, std::string_view text) override;
   void ellipse(int x1, int y1, int x2, int y2) override;
 
-  // The file contents; empty when the picture cannot be made.
-  QByteArray svgBytes(const QString& title) const;
-  QByteArray pdfBytes(const QString& title) const;
+  // The file contents, the drawing and beneath it the strip with
+  // `resultLine` (none for an empty text); empty when the picture cannot be
+  // made.
+  QByteArray svgBytes(const QString& title, const QString& resultLine = {}) const;
+  QByteArray pdfBytes(const QString& title, const QString& resultLine = {}) const;
   // The file in the picture's format, for the --svg and --pdf outputs.
-  bool encode(std::string& bytes) const override;
+  bool encode(std::string& bytes, const QString& resultLine) const override;
+
+  // Where painting the operations bit by bit has got to.
+  struct Replay {
+    std::uint64_t drawing = 0;  // the clear it started from (0: none yet)
+    std::size_t next = 0;       // the first operation not painted
+    PaintState state;           // what the painted ones left
+  };
+  // Paints the operations that `replay` has not painted yet and advances
+  // it; after a clear (or for a new replay) the cleared area first, then
+  // every operation since. The painter's transform places the drawing.
+  void paintNew(QPainter& painter, Replay& replay) const;
+  // True when paintNew would paint nothing.
+  bool painted(const Replay& replay) const {
+    return replay.drawing == drawing_ && replay.next == operations_.size();
+  }
+  QSize size() const { return size_; }
 
  private:
   enum class Kind { penColor, fontSize, fontColor, moveTo, lineTo, text, ellipse };
@@ -50,7 +75,8 @@ class VectorPicture : public PictureCanvas {
     std::string text;
   };
   void keep(Kind kind, int a, int b = 0, int c = 0, int d = 0);
-  void paint(QPainter& painter) const;
+  void paint(QPainter& painter, const QString& resultLine) const;
+  void apply(QPainter& painter, PaintState& state, const Operation& op) const;
 
   QSize size_;
   Format format_;
@@ -58,6 +84,7 @@ class VectorPicture : public PictureCanvas {
   PaintState start_;
   PaintState current_;
   std::vector<Operation> operations_;
+  std::uint64_t drawing_ = 1;  // counts the clears
 };
 
 }  // namespace desktop

@@ -1,11 +1,12 @@
 #include "desktop/window_dialogs.h"
 
 #include <QAbstractFileIconProvider>
-#include <QDesktopServices>
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPushButton>
 #include <QStringList>
 #include <utility>
 #include <vector>
@@ -46,6 +47,16 @@ QString chooseFileToRead(QWidget* parent, const QString& caption, const QString&
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilters(filters);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles().value(0);
+}
+
+QString chooseExistingFolder(QWidget* parent, const QString& caption, const QString& folder) {
+  NameOnlyIconProvider provider;
+  QFileDialog dialog(parent, caption, folder);
+  showFilesByName(dialog, provider);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
   if (dialog.exec() != QDialog::Accepted) return {};
   return dialog.selectedFiles().value(0);
 }
@@ -91,9 +102,24 @@ WindowDialogs standardDialogs() {
                 parent, "Ergebnisse exportieren", suggestion,
                 {{"Bericht als JSON (*.json)", "json"}, {"Tests als CSV (*.csv)", "csv"}});
           },
+      .chooseFolder =
+          [](QWidget* parent, const QString& folder) {
+            return chooseExistingFolder(parent, "Arbeitsordner wählen", folder);
+          },
       .showAbout = [](QWidget* parent, const QString& title,
                       const QString& text) { QMessageBox::about(parent, title, text); },
-      .openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+      .confirmCloseDuringRun =
+          [](QWidget* parent) {
+            QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
+                            "Die Berechnung läuft noch. Soll sie abgebrochen und das Programm "
+                            "beendet werden?",
+                            QMessageBox::NoButton, parent);
+            QPushButton* stop = box.addButton("Abbrechen und &beenden", QMessageBox::AcceptRole);
+            box.addButton("&Weiterrechnen", QMessageBox::RejectRole);
+            box.setDefaultButton(stop);
+            box.exec();
+            return box.clickedButton() == stop;
+          },
   };
 }
 

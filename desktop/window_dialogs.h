@@ -1,11 +1,12 @@
-// The dialogs the window's commands open: the file dialogs, the "Über ..."
-// box, and the opening of the guide by the desktop. Tests replace them, so
-// that a command runs without a modal dialog.
+// The dialogs the window's commands open: the file and folder dialogs, the
+// "Über ..." box, and the question before closing during a run. Tests
+// replace them, so that a command runs without a modal dialog. Their
+// buttons speak the user's language through Qt's own translations
+// (qt_translations.h).
 #pragma once
 
 #include <QAbstractFileIconProvider>
 #include <QString>
-#include <QUrl>
 #include <functional>
 
 class QFileDialog;
@@ -23,12 +24,15 @@ struct WindowDialogs {
   std::function<QString(QWidget* parent, const QString& suggestion)> choosePictureFile;
   // A results file to write: the report (JSON) or the tests (CSV).
   std::function<QString(QWidget* parent, const QString& suggestion)> chooseExportFile;
+  // A folder to work in, starting in `folder`.
+  std::function<QString(QWidget* parent, const QString& folder)> chooseFolder;
   std::function<void(QWidget* parent, const QString& title, const QString& text)> showAbout;
-  // Opens a file with the desktop's program for it; false when none does.
-  std::function<bool(const QUrl& url)> openUrl;
+  // Asked when the window is closed while a run lasts: true to stop the run
+  // and close, false to let it go on.
+  std::function<bool(QWidget* parent)> confirmCloseDuringRun;
 };
 
-// Qt's file dialogs and message box, QDesktopServices.
+// Qt's file dialogs and message boxes.
 WindowDialogs standardDialogs();
 
 // How every file dialog of the window shows files: icons by the kind of

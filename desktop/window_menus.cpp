@@ -2,9 +2,8 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QString>
 #include <QWidget>
-
-#include "desktop/program_help.h"
 
 namespace desktop {
 
@@ -28,7 +27,7 @@ QAction* separator(QWidget* owner) {
 }  // namespace
 
 std::vector<QAction*> WindowActions::idleOnly() const {
-  std::vector<QAction*> all = {open, savePicture, copyPicture, exportResults, guide, about};
+  std::vector<QAction*> all = {open, folder, savePicture, copyPicture, exportResults, guide, about};
   all.insert(all.end(), viewOptions.begin(), viewOptions.end());
   std::erase(all, nullptr);
   return all;
@@ -37,19 +36,20 @@ std::vector<QAction*> WindowActions::idleOnly() const {
 WindowActions createWindowActions(QWidget* window, const shell::ProgramDescription& program) {
   WindowActions actions;
   if (program.openDataFile)
-    actions.open = newAction(window, "open", "Öffnen...", QKeySequence("Ctrl+O"));
+    actions.open = newAction(window, "open", "&Öffnen...", QKeySequence("Ctrl+O"));
+  if (program.changeFolder) actions.folder = newAction(window, "folder", "Ordner &wählen...");
   actions.savePicture =
-      newAction(window, "savePicture", "Bild speichern unter...", QKeySequence("Ctrl+S"));
-  actions.copyPicture = newAction(window, "copyPicture", "Bild kopieren", QKeySequence("Ctrl+C"));
-  actions.exportResults = newAction(window, "exportResults", "Ergebnisse exportieren...");
-  actions.quit = newAction(window, "quit", "Beenden", QKeySequence("Ctrl+Q"));
+      newAction(window, "savePicture", "Bild &speichern unter...", QKeySequence("Ctrl+S"));
+  actions.copyPicture = newAction(window, "copyPicture", "Bild &kopieren", QKeySequence("Ctrl+C"));
+  actions.exportResults = newAction(window, "exportResults", "&Ergebnisse exportieren...");
+  actions.quit = newAction(window, "quit", "&Beenden", QKeySequence("Ctrl+Q"));
   for (const shell::ViewOption& option : program.viewOptions) {
     QAction* action = newAction(window, option.name.c_str(), QString::fromStdString(option.text));
     action->setCheckable(true);
     actions.viewOptions.push_back(action);
   }
-  actions.guide = newAction(window, "guide", "Anleitung", QKeySequence(Qt::Key_F1));
-  actions.about = newAction(window, "about", aboutTitle(program));
+  actions.guide = newAction(window, "guide", "&Anleitung", QKeySequence(Qt::Key_F1));
+  actions.about = newAction(window, "about", "Ü&ber " + QString::fromStdString(program.name));
   return actions;
 }
 
@@ -57,6 +57,7 @@ void fillMenuBar(QMenuBar* bar, const WindowActions& actions) {
   QMenu* file = bar->addMenu("&Datei");
   file->setObjectName("fileMenu");
   if (actions.open) file->addAction(actions.open);
+  if (actions.folder) file->addAction(actions.folder);
   file->addAction(actions.savePicture);
   file->addAction(actions.copyPicture);
   file->addAction(actions.exportResults);
@@ -76,6 +77,7 @@ void fillMenuBar(QMenuBar* bar, const WindowActions& actions) {
 void fillContextMenu(QWidget* area, const WindowActions& actions) {
   area->setContextMenuPolicy(Qt::ActionsContextMenu);
   if (actions.open) area->addAction(actions.open);
+  if (actions.folder) area->addAction(actions.folder);
   area->addAction(actions.savePicture);
   area->addAction(actions.copyPicture);
   area->addAction(actions.exportResults);

@@ -2,7 +2,9 @@
 // menu bar ("Datei", "Ansicht", "Hilfe") and the same commands in the
 // drawing's context menu. Which commands there are follows the program's
 // description: "Öffnen..." for a program that reads a data file the user
-// chooses, "Ansicht" for one with view options.
+// chooses, "Ordner wählen..." for one that works in a folder the user
+// chooses, "Ansicht" for one with view options. Every command has a
+// mnemonic (the underlined letter, with Alt in the menu bar).
 #pragma once
 
 #include <QAction>
@@ -17,6 +19,7 @@ namespace desktop {
 
 struct WindowActions {
   QAction* open = nullptr;            // "Öffnen...", Ctrl+O; none without a data file
+  QAction* folder = nullptr;          // "Ordner wählen..."; none without a work folder
   QAction* savePicture = nullptr;     // "Bild speichern unter...", Ctrl+S
   QAction* copyPicture = nullptr;     // "Bild kopieren", Ctrl+C
   QAction* exportResults = nullptr;   // "Ergebnisse exportieren..."

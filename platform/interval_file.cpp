@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/number_text.h"
+#include "platform/numbered_backup.h"
 
 namespace platform {
 
@@ -101,6 +102,7 @@ IntervalFile::IntervalFile(const std::string& path) : path_(path) {
   if (setLock(guard.fd, F_WRLCK, kProgramLockOffset, 1, false) == EAGAIN)
     throw IntervalFileRefused("Die Datei \"" + path +
                               "\" wird schon von einem anderen Programm benutzt");
+  backup_ = keepNumberedBackup(guard.fd, path);
   if (regular_) {
     // A reader that is reading the file finishes first.
     const RunsLock runs{setLock(guard.fd, F_WRLCK, 0, kProgramLockOffset, true) == 0 ? guard.fd

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,12 @@ class IntervalFileRefused : public UserError {
 
 class IntervalFile {
  public:
-  // Opens the file, creating it when missing, locks it and empties it.
-  // Throws IntervalFileRefused when another program holds the lock or the
-  // file is a FIFO or socket, and UserError with the input/output message
-  // when it cannot be opened.
+  // Opens the file, creating it when missing, locks it and empties it; a
+  // file with contents is first kept as its next numbered backup
+  // (numbered_backup.h). Throws IntervalFileRefused when another program
+  // holds the lock or the file is a FIFO or socket, and UserError with the
+  // input/output message when it cannot be opened, or when its contents
+  // cannot be kept (the file is then left as it was).
   explicit IntervalFile(const std::string& path);
   ~IntervalFile();
   IntervalFile(const IntervalFile&) = delete;
@@ -62,6 +65,9 @@ class IntervalFile {
   // them as append does, whole or not at all.
   void appendLines(const std::vector<std::string>& pieces,
                    RunObserver& observer = silentObserver());
+
+  // The name under which the file's earlier contents were kept, if it had any.
+  const std::optional<std::string>& backup() const { return backup_; }
 
   // Bytes this program has appended and kept: always a whole number of
   // lines.
@@ -83,6 +89,7 @@ class IntervalFile {
   std::string path_;
   bool regular_ = true;  // a regular file, which can be cut back
   std::uint64_t size_ = 0;
+  std::optional<std::string> backup_;
 };
 
 // Where the program's lock lies; the runs' lock covers the bytes before it

@@ -49,4 +49,21 @@ void button1Click(RankstepState& state, platform::Canvas& canvas,
   }
 }
 
+bool redrawChart(platform::Canvas& canvas, const RunResult& result,
+                 const platform::RunRequest& request, bool fitted) {
+  if (result.error || !result.shareText || !result.t || !result.valueCount) return false;
+  const std::string& separator = request.decimalSeparator;
+  canvas.clear();
+  const extendedvektor quantileTable = patterntest::buildQuantileTable();
+  if (fitted) {
+    drawFittedChart(canvas, *result.t, *result.valueCount, result.tests, quantileTable, separator,
+                    request.textMetrics != nullptr ? *request.textMetrics : estimatedTextMetrics());
+  } else {
+    drawChartFrame(canvas, *result.t, quantileTable, separator);
+    for (const TestPoint& point : result.tests) drawTestPoint(canvas, point);
+    drawSummary(canvas, *result.valueCount, result.testCount, result.outsideCount, separator);
+  }
+  return true;
+}
+
 }  // namespace rankstep

@@ -32,4 +32,12 @@ void button1Click(RankstepState& state, platform::Canvas& canvas,
                   const platform::RunRequest& request, RunResult* result = nullptr,
                   bool fitted = false);
 
+// Draws the chart of a completed run again from what `result` recorded,
+// with fixed or fitted axes: the drawing a run on the same t and series
+// makes with that choice, without reading the file or testing again (the
+// window's "Ansicht" redraws at once). Returns false, drawing nothing, when
+// the run did not complete (an error, a stop, no run yet).
+bool redrawChart(platform::Canvas& canvas, const RunResult& result,
+                 const platform::RunRequest& request, bool fitted);
+
 }  // namespace rankstep

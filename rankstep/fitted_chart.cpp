@@ -225,11 +225,13 @@ std::string drawFittedChart(platform::Canvas& canvas, std::int32_t t, std::int32
   const auto testCount = static_cast<std::int32_t>(tests.size());
   const std::string shareText = shareTextOf(testCount, outsideCount, separator);
 
-  // From the top: the title, the caption of the statistic axis, the plot.
+  // From the top, below the form's controls: the title, the caption of the
+  // statistic axis, the plot.
   const std::vector<std::string> title =
       wrapped("Permutationstests für Teildatenvektoren x unterschiedlicher Länge n", textWidth,
               kLarge, metrics);
-  const int captionTop = kMargin + large * static_cast<int>(title.size()) + 2;
+  const int titleTop = kControlsBottom + kMargin;
+  const int captionTop = titleTop + large * static_cast<int>(title.size()) + 2;
   const int plotTop = captionTop + small + small / 2 + 2;
 
   // From the bottom: the texts below the chart, the n labels, the plot.
@@ -277,7 +279,7 @@ std::string drawFittedChart(platform::Canvas& canvas, std::int32_t t, std::int32
 
   canvas.setFontSize(kLarge);
   for (std::size_t i = 0; i < title.size(); ++i)
-    canvas.textOut(kMargin, kMargin + large * static_cast<int>(i), title[i]);
+    canvas.textOut(kMargin, titleTop + large * static_cast<int>(i), title[i]);
   canvas.setFontSize(kSmall);
   canvas.textOut(kMargin, captionTop, "Testwerte");
 

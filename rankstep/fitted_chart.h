@@ -23,6 +23,9 @@ namespace rankstep {
 // The window's client area, the picture the chart must stay inside.
 inline constexpr int kPictureWidth = 692;
 inline constexpr int kPictureHeight = 362;
+// The form's controls (the field for t, its label and "Berechnen") stand in
+// the rows above this one, across the width: the chart keeps below them.
+inline constexpr int kControlsBottom = 33;
 
 // How large a text is drawn: the shell fills these from its font.
 using TextMetrics = platform::TextMetrics;

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Checks what a user installs: `cmake --install` of the build tree BUILD
 # (default build) into a temporary prefix, the installed programs run
-# headless from there, the desktop entries and manual pages; then the
-# Debian package: built with CPack, checked by lintian (no errors), and
-# tried by dpkg (a dry run of its installation, and its programs run from
-# the unpacked package).
+# headless from there, the desktop entries (desktop-file-validate, no
+# generic MIME type claimed), the AppStream metadata (appstreamcli
+# validate) and the manual pages (NAME, SYNOPSIS, DESCRIPTION, OPTIONS);
+# then the Debian package: built with CPack, checked by lintian (no
+# errors) and for its dependencies, and tried by dpkg (a dry run of its
+# installation, and its programs run from the unpacked package).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
@@ -18,10 +20,22 @@ for program in gasrun rankstep; do
   [ -x "$prefix/bin/$program" ] || fail "$program not installed"
   [ -f "$prefix/share/man/man1/$program.1.gz" ] || fail "no manual page for $program"
   [ -f "$prefix/share/icons/hicolor/scalable/apps/$program.svg" ] || fail "no icon for $program"
-  desktop-file-validate "$prefix/share/applications/$program.desktop"
+  entry="$prefix/share/applications/$program.desktop"
+  desktop-file-validate "$entry"
+  # A desktop program claims the types it is made for, never a generic one
+  # that would make it every text file's default program.
+  ! grep -Eq '^MimeType=.*(text/plain|application/octet-stream)' "$entry" ||
+    fail "$program.desktop claims a generic type"
+  metainfo="$prefix/share/metainfo/org.example.$program.metainfo.xml"
+  [ -f "$metainfo" ] || fail "no AppStream metadata for $program"
+  appstreamcli validate --no-net --pedantic "$metainfo" >/dev/null ||
+    fail "appstreamcli finds fault with $(basename "$metainfo")"
   version="$("$prefix/bin/$program" --version)"
   [[ "$version" =~ ^$program\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed '$version'"
   zcat "$prefix/share/man/man1/$program.1.gz" > "$work/$program.1"
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS; do
+    grep -q "^\.SH $section\$" "$work/$program.1" || fail "$program.1 lacks the section $section"
+  done
   grep -q 'headless' "$work/$program.1" || fail "$program.1 lacks the options"
 done
 [ -f "$prefix/share/doc/gasrun-rankstep/guide.md" ] || fail "no guide"
@@ -43,7 +57,13 @@ if command -v lintian >/dev/null; then
   grep -v 'root privileges' "$work/lintian.txt" || true
   ! grep -q '^E:' "$work/lintian.txt" || fail "lintian found errors"
 fi
+depends="$(dpkg-deb -f "$deb" Depends)"
+for package in qt6-translations-l10n fonts-liberation; do
+  [[ ", $depends," == *", $package"[\ ,]* ]] || fail "the package does not depend on $package"
+done
 dpkg --dry-run -i "$deb" >/dev/null || fail "dpkg would not install $deb"
 dpkg-deb -x "$deb" "$work/unpacked"
-(cd "$run" && "$work/unpacked/usr/bin/gasrun" --headless --quiet --seed 2 --events 500)
-echo "install: programs, desktop entries, icons, manual pages, guide and $(basename "$deb") checked"
+# out.txt holds the first run's intervals: they are kept before it is emptied.
+note="$(cd "$run" && "$work/unpacked/usr/bin/gasrun" --headless --quiet --seed 2 --events 500 2>&1)"
+[[ "$note" == *"out.txt.~1~"* && -s "$run/out.txt.~1~" ]] || fail "the earlier out.txt was not kept: $note"
+echo "install: programs, desktop entries, AppStream metadata, icons, manual pages, guide and $(basename "$deb") checked"

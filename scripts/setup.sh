@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   libboost-math-dev
   hyperfine python3-matplotlib python3-scipy
-  help2man lintian desktop-file-utils dpkg-dev parallel
+  help2man lintian desktop-file-utils appstream qt6-translations-l10n dpkg-dev parallel
 )
 
 missing=()

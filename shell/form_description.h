@@ -47,8 +47,11 @@ struct ControlDescription {
   // label without word wrap grows to the right to fit its caption.
   bool wordWrap = false;
   // Edit fields and buttons: place in the tab chain from 0; -1 for none.
-  // The control with the lowest tab order has the focus at start.
+  // The first edit field in the tab chain has the focus at start.
   int tabOrder = -1;
+  // Edit fields: the window keeps the text in the user's settings when it
+  // closes and puts it back at the next start, as if typed.
+  bool remember = false;
   // Edit fields: called with the new text (UTF-8) after every change of the
   // text by the user.
   std::function<void(const std::string& text)> onChange{};

@@ -15,7 +15,8 @@ Option seedOption(HeadlessSettings& settings) {
 }
 
 Option runsOption(HeadlessSettings& settings) {
-  return {"--runs", "R", "presses of the button (default 1)",
+  return {"--runs", "R",
+          "runs in a row, each on a new gas, out.txt collecting them all (default 1)",
           [&settings](const std::string& value) -> std::optional<std::string> {
             const auto runs = unsignedNumber(
                 value, 1, static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()));
@@ -44,7 +45,8 @@ struct OutputKind {
   std::optional<std::string> HeadlessSettings::*file;
 };
 constexpr OutputKind kOutputs[] = {
-    {"--png", "the window's client area at the end, as a PNG image", &HeadlessSettings::png},
+    {"--png", "the drawing as the last run left it, its result line beneath, as a PNG image",
+     &HeadlessSettings::png},
     {"--svg", "the same picture as SVG vector graphics", &HeadlessSettings::svg},
     {"--pdf", "the same picture as a one-page PDF", &HeadlessSettings::pdf},
     {"--draw-log", "every drawing operation, one per line", &HeadlessSettings::drawLog},
@@ -58,7 +60,7 @@ OptionTable outputOptions(HeadlessSettings& settings) {
   for (const OutputKind& kind : kOutputs)
     options.push_back(fileOption(kind.option, kind.help, settings.*kind.file));
   options.push_back({"--quiet", "",
-                     "no progress bar on standard error and no summary line on standard output",
+                     "no progress bar on standard error and no result line on standard output",
                      [&settings](const std::string&) -> std::optional<std::string> {
                        settings.quiet = true;
                        return std::nullopt;

@@ -65,6 +65,24 @@ struct ProgramDescription {
   std::function<void(std::ostream& out)> writeTestsCsv{};
   // The choices of the "Ansicht" menu; none: no such menu.
   std::vector<ViewOption> viewOptions{};
+
+  // What the start (or the last change of folder) did with the program's
+  // files that the user must hear of (earlier results kept under another
+  // name), or an empty text. The window shows it in its result line until
+  // the next run; both modes write the start's to standard error.
+  std::function<std::string()> startNote{};
+  // Programs that write their files into the working folder: moves the
+  // program's work to `folder` (absolute), its files there opened as at
+  // start; throws platform::UserError when it cannot, and the program then
+  // stays where it was. The window offers "Ordner wählen..."; started in the
+  // home folder itself it works in a folder of the user's own
+  // (desktop/work_folder.h). Without it the window keeps the folder it was
+  // started in.
+  std::function<void(const std::string& folder)> changeFolder{};
+  // Draws the last run's results again, from what the run kept, after a
+  // view option changed (in the window, on the GUI thread); false, drawing
+  // nothing, when there is nothing to draw.
+  std::function<bool(platform::Canvas& canvas, const platform::RunRequest& request)> redraw{};
 };
 
 // The whole option table of a program's command line: its own options, then

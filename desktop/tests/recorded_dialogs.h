@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QString>
-#include <QUrl>
 #include <vector>
 
 #include "desktop/window_dialogs.h"
@@ -14,9 +13,10 @@ namespace desktop::testing {
 struct RecordedDialogs {
   QString chosenFile;           // what the next chooser returns ("": cancelled)
   std::vector<QString> starts;  // each chooser's folder or suggestion
-  std::vector<QUrl> opened;
   QString aboutTitle;
   QString aboutText;
+  bool stopOnClose = true;  // the answer to the question before closing
+  int closeQuestions = 0;
 
   WindowDialogs dialogs() {
     const auto choose = [this](QWidget*, const QString& start) {
@@ -27,15 +27,16 @@ struct RecordedDialogs {
         .chooseDataFile = choose,
         .choosePictureFile = choose,
         .chooseExportFile = choose,
+        .chooseFolder = choose,
         .showAbout =
             [this](QWidget*, const QString& title, const QString& text) {
               aboutTitle = title;
               aboutText = text;
             },
-        .openUrl =
-            [this](const QUrl& url) {
-              opened.push_back(url);
-              return true;
+        .confirmCloseDuringRun =
+            [this](QWidget*) {
+              ++closeQuestions;
+              return stopOnClose;
             },
     };
   }

@@ -5,12 +5,16 @@ namespace gasrun::app {
 shell::OptionTable gasrunOptions(GasrunState& state, shell::HeadlessSettings& settings,
                                  EngineKind& engine) {
   return {
-      {"--temperature", "TEXT", "Edit1's text as typed, in kelvin (default 300)",
+      {"--temperature", "TEXT",
+       "the gas's temperature in kelvin, a positive real number with the decimal separator "
+       "of the locale (default 300, also for an empty text)",
        [&state](const std::string& value) -> std::optional<std::string> {
          edit1Change(state, value);
          return std::nullopt;
        }},
-      {"--events", "TEXT", "Edit2's text as typed, the number of events (default 1000)",
+      {"--events", "TEXT",
+       "the number of events to simulate, collisions and reflections at the wall together, a "
+       "natural number (default 1000, also for an empty text)",
        [&state](const std::string& value) -> std::optional<std::string> {
          edit2Change(state, value);
          return std::nullopt;

@@ -31,9 +31,20 @@ struct GasrunProgram {
 // The interval file's name, in the working directory.
 inline constexpr const char* kIntervalFileName = "out.txt";
 
-// Creates the interval file empty. Throws UserError when it cannot be
-// created.
+// Creates the interval file empty, its earlier contents kept as a numbered
+// backup (platform/numbered_backup.h). Throws UserError, naming the file
+// and its folder, when it cannot be created.
 void openIntervalFile(GasrunProgram& program, const std::string& path = kIntervalFileName);
+
+// What opening out.txt (at start, or in a new folder) did with its earlier
+// contents, or an empty text.
+std::string startNote(const GasrunProgram& program);
+
+// Moves the program's work to `folder`: out.txt there, opened as at start
+// (its earlier contents kept), becomes the interval file, and the folder the
+// working directory. When that cannot be done, throws UserError and keeps
+// the old file and folder. The folder it works in already changes nothing.
+void changeFolder(GasrunProgram& program, const std::string& folder);
 
 shell::ProgramDescription gasrunProgram(GasrunProgram& program);
 

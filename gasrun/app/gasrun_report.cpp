@@ -5,7 +5,7 @@
 namespace gasrun::app {
 
 void writeGasrunReport(shell::JsonWriter& json, const RunResult& result,
-                       const shell::RunOutcome& outcome) {
+                       const shell::RunOutcome& outcome, const std::optional<std::string>& backup) {
   const auto extendedOrNull = [&json](const std::optional<long double>& v) {
     if (v) {
       json.extended(*v);
@@ -78,6 +78,12 @@ void writeGasrunReport(shell::JsonWriter& json, const RunResult& result,
   }
   shell::writeErrorDetail(json, std::nullopt);
   json.key("cancelled").boolean(outcome.ending == shell::RunOutcome::Ending::cancelled);
+  json.key("backup");
+  if (backup) {
+    json.string(*backup);
+  } else {
+    json.null();
+  }
   json.endObject();
 }
 

@@ -1,8 +1,12 @@
 // gasrun's JSON report of a run: program, temperature, eventCount, seed,
 // collisions, reflections, lambda, maxInterval, tests (t, k, statistic,
 // statisticText, position, inside), seconds (simulation, statistics, total),
-// error (the message-box text or null).
+// error (the message-box text or null), backup (the name under which the
+// earlier contents of out.txt were kept at start, or null).
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "gasrun/calculation_run.h"
 #include "shell/json_writer.h"
@@ -11,6 +15,7 @@
 namespace gasrun::app {
 
 void writeGasrunReport(shell::JsonWriter& json, const RunResult& result,
-                       const shell::RunOutcome& outcome);
+                       const shell::RunOutcome& outcome,
+                       const std::optional<std::string>& backup = std::nullopt);
 
 }  // namespace gasrun::app

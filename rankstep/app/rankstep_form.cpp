@@ -42,6 +42,7 @@ shell::FormDescription rankstepForm(RankstepProgram& program) {
        .height = 21,
        .text = "2",
        .tabOrder = 1,
+       .remember = true,
        .onChange = [&program](const std::string& text) { edit1Change(program.state, text); }},
   };
   return form;

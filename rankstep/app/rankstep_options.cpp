@@ -7,13 +7,19 @@ namespace rankstep::app {
 
 shell::OptionTable rankstepOptions(RankstepProgram& program) {
   return {
-      {"--t", "TEXT", "Edit1's text as typed, the vector length t (default 2)",
+      {"--t", "TEXT",
+       "the vector length t of the ordinal patterns, 2 to 9; a real number is cut to a whole "
+       "one (default 2, also for an empty text)",
        [&program](const std::string& value) -> std::optional<std::string> {
          edit1Change(program.state, value);
          return std::nullopt;
        }},
-      shell::fileOption("--input", "the data file (default in.txt)", program.input),
-      {"--fit", "", "axes fitted to the tests instead of the fixed scale",
+      shell::fileOption("--input",
+                        "the data file: numbers separated by blanks, tabs or line "
+                        "breaks (default in.txt in the working folder)",
+                        program.input),
+      {"--fit", "",
+       "the chart's axes fitted to the tests instead of the fixed scale of 250 values to a pixel",
        [&program](const std::string&) -> std::optional<std::string> {
          program.fitChart = true;
          return std::nullopt;

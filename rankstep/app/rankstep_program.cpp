@@ -5,6 +5,7 @@
 #include "rankstep/app/rankstep_report.h"
 #include "rankstep/app/rankstep_result_line.h"
 #include "rankstep/app/rankstep_tests_csv.h"
+#include "rankstep/calculation_run.h"
 
 namespace rankstep::app {
 
@@ -27,9 +28,13 @@ shell::ProgramDescription rankstepProgram(RankstepProgram& program) {
       .writeTestsCsv =
           [&program](std::ostream& out) { writeRankstepTestsCsv(out, program.result); },
       .viewOptions = {{.name = "fitChart",
-                       .text = "Achsen an die Daten anpassen",
+                       .text = "Achsen an die Daten &anpassen",
                        .checked = [&program] { return program.fitChart; },
                        .set = [&program](bool on) { program.fitChart = on; }}},
+      .redraw =
+          [&program](platform::Canvas& canvas, const platform::RunRequest& request) {
+            return redrawChart(canvas, program.result, request, program.fitChart);
+          },
   };
 }
 

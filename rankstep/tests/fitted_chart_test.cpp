@@ -106,6 +106,12 @@ bool overlap(const RecordingCanvas::Text& a, const RecordingCanvas::Text& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// The controls of rankstep's form, as its form description places them:
+// Edit1 at (24, 8) 25 x 21, Label1 at (56, 16) 13 high and as wide as its
+// caption (taken here as twice its 176), Button1 at (560, 8) 113 x 25.
+const RecordingCanvas::Text kControls[] = {
+    {24, 8, 49, 29, "Edit1"}, {56, 16, 56 + 2 * 176, 29, "Label1"}, {560, 8, 673, 33, "Button1"}};
+
 TEST(FittedChart, EverythingInsideThePictureAndNoTextOverAnother) {
   struct Case {
     const char* why;
@@ -141,7 +147,15 @@ TEST(FittedChart, EverythingInsideThePictureAndNoTextOverAnother) {
         for (std::size_t j = 0; j < i; ++j)
           ASSERT_FALSE(overlap(a, canvas.texts[j]))
               << c.why << ": '" << a.text << "' over '" << canvas.texts[j].text << "'";
+        for (const auto& control : kControls)
+          ASSERT_FALSE(overlap(a, control))
+              << c.why << ": '" << a.text << "' under " << control.text;
       }
+      for (const auto& p : canvas.points)
+        for (const auto& control : kControls)
+          ASSERT_FALSE(p.x >= control.left && p.x < control.right && p.y >= control.top &&
+                       p.y < control.bottom)
+              << c.why << ": point " << p.x << ", " << p.y << " under " << control.text;
       EXPECT_EQ(canvas.ellipses, 0);
     }
   }

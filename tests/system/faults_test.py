@@ -22,7 +22,7 @@ import unittest
 
 import harness
 from harness import ProgramTest, read, run, start
-from png import read_png
+from png import read_png, strip_text_rows
 
 
 def draw_log(test):
@@ -252,7 +252,8 @@ class FaultClasses(ProgramTest):
 
     def test_when_out_txt_cannot_be_created_the_outputs_still_say_why(self):
         os.mkdir(self.path("out.txt"))
-        message = "Die Datei \"out.txt\" kann nicht angelegt werden: E/A-Fehler 5."
+        message = (f"Die Datei \"out.txt\" im Ordner \"{os.path.realpath(self.dir)}\" kann nicht "
+                   "angelegt werden: E/A-Fehler 5.")
         done = run("gasrun", ["--headless", "--png", "p.png", "--report", "r.json", "--draw-log",
                               "d.log"], self.dir)
         self.assertEqual((done.returncode, done.stderr), (1, message + "\n"))
@@ -261,7 +262,9 @@ class FaultClasses(ProgramTest):
         report = self.report()
         self.assertEqual(report["error"], message)
         self.assertIsNone(report["seed"])
-        self.assertEqual(read_png(self.path("p.png"))[:2], (767, 557))
+        width, height, pixel = read_png(self.path("p.png"))
+        self.assertEqual(width, 767)
+        self.assertTrue(strip_text_rows(width, height, pixel, 557), "the message beneath the drawing")
 
     def test_a_second_gasrun_on_the_same_out_txt_refuses_to_start(self):
         first = launch("gasrun", ["--headless", "--events", "20000", "--runs", "100000"], self.dir,
@@ -275,11 +278,12 @@ class FaultClasses(ProgramTest):
             self.assertGreater(len(before), 0)
             done = run("gasrun", ["--headless", "--report", "r.json"], self.dir)
             self.assertEqual(done.returncode, 1)
-            self.assertEqual(done.stderr,
-                             "Die Datei \"out.txt\" wird schon von einem anderen Programm benutzt.\n")
+            message = (f"Die Datei \"out.txt\" im Ordner \"{os.path.realpath(self.dir)}\" wird "
+                       "schon von einem anderen Programm benutzt.")
+            self.assertEqual(done.stderr, message + "\n")
             self.assertTrue(read(out, "rb").startswith(before), "nothing emptied")
-            self.assertEqual(self.report()["error"],
-                             "Die Datei \"out.txt\" wird schon von einem anderen Programm benutzt.")
+            self.assertFalse(os.path.exists(out + ".~1~"), "nothing kept: nothing emptied")
+            self.assertEqual(self.report()["error"], message)
         finally:
             first.kill()
             first.wait()
@@ -291,7 +295,7 @@ class FaultClasses(ProgramTest):
                                       b"r\xe9.json"], self.dir)
         self.assertEqual(finish(process), (0, ""))
         self.assertEqual(self.files(), [b"in.txt", b"pic\xe9.png", b"r\xe9.json"])
-        self.assertEqual(read_png(os.path.join(self.dir.encode(), b"pic\xe9.png"))[:2], (692, 362))
+        self.assertEqual(read_png(os.path.join(self.dir.encode(), b"pic\xe9.png"))[0], 692)
         report = without_seconds(read(os.path.join(self.dir.encode(), b"r\xe9.json"), "rb"))
         self.assertEqual(report["testCount"], 2)
 
@@ -311,7 +315,8 @@ class FaultClasses(ProgramTest):
 
     def test_out_txt_as_a_fifo_is_refused_at_start(self):
         os.mkfifo(self.path("out.txt"))
-        message = "Die Datei \"out.txt\" ist eine Pipe; sie kann keine Intervalle aufnehmen."
+        message = (f"Die Datei \"out.txt\" im Ordner \"{os.path.realpath(self.dir)}\" ist eine Pipe; "
+                   "sie kann keine Intervalle aufnehmen.")
         process = launch("gasrun", ["--headless", "--report", "r.json"], self.dir)
         self.assertEqual(finish(process, timeout=30), (1, message + "\n"))
         self.assertEqual(self.files(), [b"out.txt", b"r.json"])
@@ -589,22 +594,24 @@ class FaultClasses(ProgramTest):
         with open(err, "wb") as e:
             process = launch("gasrun", ["--headless", *self.SEEDED, "--report", "r.json"], self.dir,
                              stderr=e, stdout=subprocess.DEVNULL)
-        # Once gasrun has emptied the file, a reader takes it.
+        # Once gasrun has kept and emptied the file, a reader takes it.
         self.assertTrue(wait_until(lambda: os.path.getsize(out) == 0))
+        kept = "gasrun: Die Ergebnisse, die out.txt enthielt, sind als out.txt.~1~ gesichert.\n"
+        waits = 'Warte auf "out.txt": ein anderes Programm liest die Datei gerade\n'
         reader = os.open(out, os.O_RDONLY)
         try:
             lock_runs(reader, fcntl.F_RDLCK, wait=True)
-            waits = 'Warte auf "out.txt": ein anderes Programm liest die Datei gerade\n'
-            self.assertTrue(wait_until(lambda: read(err) == waits), read(err))
+            self.assertTrue(wait_until(lambda: read(err) == kept + waits), read(err))
             time.sleep(0.2)
             self.assertEqual(os.path.getsize(out), 0, "nothing appended while the reader reads")
         finally:
             os.close(reader)
         self.assertEqual(finish(process)[0], 0)
-        self.assertEqual(read(err), waits)
+        self.assertEqual(read(err), kept + waits)
         self.assertEqual(read(out, "rb"), reference.out)
-        self.assertEqual(self.report(), reference.report)
-        self.assertEqual(self.files(), [b"err.txt", b"out.txt", b"r.json"])
+        self.assertEqual(self.report(), {**reference.report, "backup": "out.txt.~1~"})
+        self.assertEqual(self.files(), [b"err.txt", b"out.txt", b"out.txt.~1~", b"r.json"])
+        self.assertEqual(read(self.path("out.txt.~1~"), "rb"), b"earlier\r\n")
 
     # The memory check takes the smallest of the free memory, ulimit -v and
     # the control group's limit, before anything is simulated.
@@ -639,7 +646,7 @@ class FaultClasses(ProgramTest):
             done = run(program, ["--help"], self.dir)
             self.assertEqual(done.returncode, 0)
             self.assertRegex(done.stdout, r"\n  --quiet +no progress bar on standard error and no "
-                                          r"summary line on standard output\n")
+                                          r"result line on standard output\n")
 
 
 @unittest.skipUnless(harness.can_mount(), "needs root to mount a small file system")
@@ -672,7 +679,8 @@ class DiskFaults(ProgramTest):
             done = run("gasrun", ["--headless"], disk.where)
             self.assertEqual(done.returncode, 1)
             self.assertEqual(done.stderr,
-                             "Die Datei \"out.txt\" kann nicht angelegt werden: E/A-Fehler 5.\n")
+                             f"Die Datei \"out.txt\" im Ordner \"{os.path.realpath(disk.where)}\" "
+                             "kann nicht angelegt werden: E/A-Fehler 5.\n")
         finally:
             disk.close()
 

@@ -12,7 +12,7 @@ import unittest
 
 import harness
 from harness import ProgramTest, read, run, start
-from png import read_png
+from png import read_png, strip_text_rows
 
 EXTENDED = re.compile(r"^-?\d\.\d{20}e[+-]\d{2,4}$")
 
@@ -73,7 +73,10 @@ class Gasrun(HeadlessTest):
         self.assertIn("text 200 25 Schätzungen der Dichtefunktion", log)
 
         width, height, pixel = read_png(self.path("chart.png"))
-        self.assertEqual((width, height), (767, 557))
+        # The drawing of the client area, and beneath it the result line.
+        self.assertEqual(width, 767)
+        self.assertTrue(557 + 14 <= height <= 557 + 80, height)
+        self.assertTrue(strip_text_rows(width, height, pixel, 557), "no result line in the strip")
         # The density axis is the exponential curve's first segment (the red
         # kernel curve starts on it too).
         for y in range(70, 260, 20):
@@ -130,11 +133,46 @@ class Gasrun(HeadlessTest):
         self.assertEqual(log.count("clear"), 1, "only the first run drew")
         self.assertFalse(log[-1].startswith("message"), "a stopped run is no error")
 
+    def test_earlier_results_in_out_txt_are_kept_as_numbered_backups(self):
+        # GNU's numbered backups: out.txt.~N~, one more than the highest N
+        # taken, never over an earlier one; an empty out.txt needs none.
+        run_once = lambda seed: run("gasrun", ["--headless", "--quiet", "--seed", str(seed),
+                                               "--report", "report.json"], self.dir)
+        done = run_once(1)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertIsNone(self.report()["backup"], "nothing to keep at the first start")
+        first = read(self.path("out.txt"), "rb")
+        self.assertGreater(len(first), 0)
+
+        done = run_once(2)
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stderr, "gasrun: Die Ergebnisse, die out.txt enthielt, "
+                                      "sind als out.txt.~1~ gesichert.\n", "said even with --quiet")
+        self.assertEqual(self.report()["backup"], "out.txt.~1~")
+        self.assertEqual(read(self.path("out.txt.~1~"), "rb"), first)
+        second = read(self.path("out.txt"), "rb")
+        self.assertNotEqual(second, first)
+
+        self.write("out.txt.~7~", "kept by hand\n")
+        done = run_once(3)
+        self.assertEqual(self.report()["backup"], "out.txt.~8~", "after the highest number taken")
+        self.assertEqual(read(self.path("out.txt.~8~"), "rb"), second)
+        self.assertEqual(read(self.path("out.txt.~1~"), "rb"), first, "never overwritten")
+        self.assertEqual(read(self.path("out.txt.~7~")), "kept by hand\n")
+
+        open(self.path("out.txt"), "w").close()
+        done = run_once(4)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertIsNone(self.report()["backup"], "an empty out.txt needs no backup")
+        self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith("out.txt.")),
+                         ["out.txt.~1~", "out.txt.~7~", "out.txt.~8~"])
+
     def test_start_failures_and_unusable_command_lines(self):
         os.mkdir(self.path("out.txt"))  # a directory where the file should go
         done = run("gasrun", ["--headless"], self.dir)
         self.assertEqual(done.returncode, 1)
-        self.assertEqual(done.stderr, "Die Datei \"out.txt\" kann nicht angelegt werden: E/A-Fehler 5.\n")
+        self.assertEqual(done.stderr, f"Die Datei \"out.txt\" im Ordner \"{os.path.realpath(self.dir)}\" "
+                                      "kann nicht angelegt werden: E/A-Fehler 5.\n")
 
         for arguments in (["--headless", "--seed", "abc"], ["--headless", "--runs", "0"],
                           ["--headless", "--t", "3"], ["--events", "5"],
@@ -192,7 +230,9 @@ class Rankstep(HeadlessTest):
         self.assertEqual(log[-1], "font-color 0 0 0")
 
         width, height, pixel = read_png(self.path("chart.png"))
-        self.assertEqual((width, height), (692, 362))
+        self.assertEqual(width, 692)
+        self.assertTrue(362 + 14 <= height <= 362 + 80, height)
+        self.assertTrue(strip_text_rows(width, height, pixel, 362), "no result line in the strip")
         self.assertEqual(pixel(49, 125), (255, 0, 0), "the red line at x = 49")
         self.assertEqual(pixel(100, 150), (0, 0, 0), "the upper band line")
         self.assertNotEqual(pixel(100, 150), pixel(100, 170), "not a blank image")

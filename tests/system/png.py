@@ -53,3 +53,11 @@ def read_png(path):
         return tuple(row[x * bpp:x * bpp + 3])
 
     return width, height, pixel
+
+
+def strip_text_rows(width, height, pixel, drawing_height):
+    """The rows of the strip beneath a picture's drawing that hold dark
+    pixels (the result line's text): a picture is the drawing, then a strip
+    of one or more rows of text."""
+    return [y for y in range(drawing_height + 2, height)
+            if any(sum(pixel(x, y)) < 200 for x in range(0, width, 2))]

@@ -110,15 +110,18 @@ class VerdictTest(ProgramTest):
         values = [rng.random() for _ in range(2000)]
         done, _ = self.rankstep(values, "--t", "3", "--png", "p.png", "--svg", "p.svg", "--pdf", "p.pdf")
         self.assertEqual(done.returncode, 0, done.stderr)
+        # Each is the drawing with the result line in a strip beneath it.
+        png = read_png(self.path("p.png"))
+        self.assertEqual(png[0], 692)
+        self.assertGreater(png[1], 362)
         root = ElementTree.parse(self.path("p.svg")).getroot()
         self.assertTrue(root.tag.endswith("svg"))
-        self.assertEqual(root.get("viewBox"), "0 0 692 362")
+        self.assertEqual(root.get("viewBox"), f"0 0 692 {png[1]}")
         # The PDF page is one point per pixel: at 72 dots per inch it is the PNG's size.
         subprocess.run(["pdftoppm", "-r", "72", "-png", "-singlefile", self.path("p.pdf"),
                         self.path("pdf")], check=True)
-        png, pdf = read_png(self.path("p.png")), read_png(self.path("pdf.png"))
-        self.assertEqual(png[:2], (692, 362))
-        self.assertEqual(pdf[:2], (692, 362))
+        pdf = read_png(self.path("pdf.png"))
+        self.assertEqual(pdf[:2], png[:2])
         png_cells, pdf_cells = ink_cells(png), ink_cells(pdf)
         self.assertGreater(len(png_cells), 100)
         self.assertEqual(unmatched(pdf_cells, png_cells), set())

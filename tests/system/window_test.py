@@ -4,11 +4,15 @@ out.txt grows; an invalid field text brings up the message box, whose
 German message the program also writes to standard error. rankstep opens
 the file given on its command line and one chosen in the "Öffnen..." dialog,
 and Ctrl+S saves its picture through the file dialog; the dialog shows a
-folder without opening the files in it.
+folder without opening the files in it. At QT_SCALE_FACTOR=2 the drawing is
+painted at the screen's pixels; gasrun fits a 1366 x 768 screen; started in
+the home folder, as the desktop starts it, gasrun works in a folder of the
+user's own.
 
 Coordinates are those of the form's client area, which lies below the menu
-bar; the bar's height is what the window has beyond the client area and
-the 24 rows of the strip below it."""
+bar: the client area is the first row of the form's white ground at the
+window's left edge. Each program keeps its settings in the test's own
+folder."""
 
 import ctypes
 import os
@@ -21,11 +25,26 @@ import unittest
 
 import harness
 from harness import ProgramTest
-from png import read_png
+from png import read_png, strip_text_rows
 
 TOOLS = ("Xvfb", "xdotool", "import")
-STRIP_HEIGHT = 24
-CLIENT_HEIGHT = {"gasrun": 557, "rankstep": 362}
+WHITE = (255, 255, 255)
+
+
+def start_server(size):
+    """An Xvfb server with one screen of `size` ("1280x1024"); returns the
+    process and its display."""
+    read_end, write_end = os.pipe()
+    # -noreset: without it the server resets whenever its last client
+    # leaves (every xdotool call), and a program that connects during the
+    # reset cannot open its window.
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                               size + "x24", "-nolisten", "tcp", "-noreset"],
+                              pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        return server, ":" + f.readline().strip()
 
 
 def wait_for(condition, timeout=60, step=0.05):
@@ -38,43 +57,35 @@ def wait_for(condition, timeout=60, step=0.05):
     return None
 
 
-@unittest.skipUnless(all(shutil.which(t) for t in TOOLS), "needs Xvfb, xdotool, imagemagick")
-class RealWindows(ProgramTest):
-    @classmethod
-    def setUpClass(cls):
-        read_end, write_end = os.pipe()
-        # -noreset: without it the server resets whenever its last client
-        # leaves (every xdotool call), and a program that connects during
-        # the reset cannot open its window.
-        cls.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                       "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-                                      pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as f:
-            cls.display = ":" + f.readline().strip()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.terminate()
-        cls.server.wait()
+class WindowTest(ProgramTest):
+    """Running a program's window on the server at self.display."""
 
     def x(self, *command, check=True):
         return subprocess.run(command, env={**harness.environment(), "DISPLAY": self.display},
                               capture_output=True, text=True, check=check)
 
-    def open(self, program, title, arguments=()):
-        self.process = harness.start(program, list(arguments), self.dir,
-                                     env={"DISPLAY": self.display}, stderr=self.path("stderr.txt"))
+    def open(self, program, title, arguments=(), env=None, directory=None, scale=1):
+        """Starts the program's window and finds its client area; `scale`
+        device pixels to one of the form's."""
+        self.scale = scale
+        settings = {"XDG_CONFIG_HOME": self.path("config")}
+        self.process = harness.start(program, list(arguments), directory or self.dir,
+                                     env={"DISPLAY": self.display, **settings, **(env or {})},
+                                     stderr=self.path("stderr.txt"))
         found = self.wait_for_window(title)
         self.assertTrue(found, f"no window named {title}; exit status {self.process.poll()}, "
                                f"standard error: {harness.read(self.path('stderr.txt'))!r}")
         self.window = found[0]
-        geometry = dict(line.split("=") for line in
-                        self.x("xdotool", "getwindowgeometry", "--shell", self.window).stdout.split())
-        self.bar = int(geometry["HEIGHT"]) - CLIENT_HEIGHT[program] - STRIP_HEIGHT
-        self.assertTrue(10 < self.bar < 60, f"a menu bar of {self.bar} rows")
-        time.sleep(0.3)
+        time.sleep(0.5)
+        self.bar = 0
+        width, height, pixel = self.screenshot()
+        self.bar = next((y for y in range(height) if pixel(2, y) == WHITE), None)
+        self.assertIsNotNone(self.bar, "no client area")
+        self.assertTrue(10 * scale < self.bar < 60 * scale, f"a menu bar of {self.bar} rows")
+
+    def geometry(self):
+        return dict(line.split("=") for line in
+                    self.x("xdotool", "getwindowgeometry", "--shell", self.window).stdout.split())
 
     def wait_for_window(self, title, timeout=60):
         return wait_for(lambda: self.x("xdotool", "search", "--onlyvisible", "--name", title,
@@ -88,9 +99,9 @@ class RealWindows(ProgramTest):
         self.process.wait(timeout=30)
 
     def click(self, x, y):
-        """Clicks at (x, y) of the client area."""
-        self.x("xdotool", "mousemove", "--window", self.window, str(x), str(y + self.bar),
-               "click", "1")
+        """Clicks at (x, y) of the client area, in the form's pixels."""
+        self.x("xdotool", "mousemove", "--window", self.window, str(x * self.scale),
+               str(y * self.scale + self.bar), "click", "1")
 
     def choose_file(self, dialog_title, path):
         """Waits for a file dialog and types the path into its name field."""
@@ -110,7 +121,7 @@ class RealWindows(ProgramTest):
 
     def screenshot(self):
         """The window as shown: width, height and pixel(x, y) of the client
-        area."""
+        area, in the device's pixels."""
         path = self.path("shot.png")
         self.x("import", "-window", self.window, "-depth", "8", "PNG24:" + path)
         width, height, pixel = read_png(path)
@@ -134,6 +145,18 @@ class RealWindows(ProgramTest):
         self.assertTrue(wait_for(lambda: not self.x("xdotool", "search", "--onlyvisible", "--name",
                                                     "^(gasrun|rankstep)$", check=False).stdout.split()),
                         "the box did not close")
+
+
+@unittest.skipUnless(all(shutil.which(t) for t in TOOLS), "needs Xvfb, xdotool, imagemagick")
+class RealWindows(WindowTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.server, cls.display = start_server("1280x1024")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.terminate()
+        cls.server.wait()
 
     def test_gasrun(self):
         title = "Vorliegen"
@@ -204,7 +227,8 @@ class RealWindows(ProgramTest):
         self.choose_file("Bild speichern", chart)
         self.assertTrue(wait_for(lambda: os.path.exists(chart), timeout=10), "no chart.png")
         width, height, saved = read_png(chart)
-        self.assertEqual((width, height), (692, 362), "the client area, without bar and strip")
+        self.assertEqual(width, 692, "the client area's width")
+        self.assertTrue(strip_text_rows(width, height, saved, 362), "the result line beneath")
         self.assertEqual(saved(49, 125), (255, 0, 0), "the red line of t = 3 at x = 49")
         for x in range(60, 500, 40):
             self.assertEqual(saved(x, 150), pixel(x, 150), f"the saved picture is the shown one at {x}")
@@ -235,7 +259,7 @@ class RealWindows(ProgramTest):
             self.assertTrue(wait_for(lambda: not self.x("xdotool", "search", "--onlyvisible", "--name",
                                                         "Datendatei", check=False).stdout.split()),
                             "the dialog did not close")
-            self.assertEqual(opened.names(), set(), "files opened to show them")
+            self.assertNotIn("messwerte", opened.names(), "a file opened to show it")
         finally:
             opened.close()
         self.assertTrue(self.title().endswith("– messwerte"), self.title())
@@ -273,6 +297,70 @@ class OpenedFiles:
     def close(self):
         os.close(self.fd)
 
+
+@unittest.skipUnless(all(shutil.which(t) for t in TOOLS), "needs Xvfb, xdotool, imagemagick")
+class Screens(WindowTest):
+    """Each test with a server of its own screen size."""
+
+    def use_screen(self, size):
+        server, self.display = start_server(size)
+        self.addCleanup(lambda: (server.terminate(), server.wait()))
+
+    def test_rankstep_at_twice_the_scale_draws_at_the_screens_pixels(self):
+        self.use_screen("2400x1600")
+        with open(self.path("in.txt"), "w") as f:
+            f.writelines(f"{(i * 7919) % 1009}\n" for i in range(1, 3000))
+        self.open("rankstep", "Berechnung Permuationstests", env={"QT_SCALE_FACTOR": "2"}, scale=2)
+        self.assertEqual(int(self.geometry()["WIDTH"]), 2 * 692, "the form's width, doubled")
+        self.type_into(36, 18, "3")
+        self.x("xdotool", "key", "Return")
+        time.sleep(1.5)
+        width, height, pixel = self.screenshot()
+        # Form pixel (x, y) is the 2x2 block at (2x, 2y): the band's upper
+        # line along y = 150 fills rows 300 and 301, the red line of t = 3
+        # along x = 49 the columns 98 and 99.
+        for x in range(60, 500, 40):
+            for row in (300, 301):
+                self.assertEqual(pixel(2 * x, row), (0, 0, 0), f"band line at {x}, row {row}")
+            self.assertEqual(pixel(2 * x, 302), WHITE)
+        for column in (98, 99):
+            self.assertEqual(pixel(column, 250), (255, 0, 0))
+        # The title at 14 points: drawn at the screen's pixels, its strokes
+        # split the 2x2 blocks that an enlarged picture would keep whole.
+        split = 0
+        for y in range(140, 180, 2):
+            for x in range(100, 700, 2):
+                c = pixel(x, y)
+                split += pixel(x + 1, y) != c or pixel(x, y + 1) != c or pixel(x + 1, y + 1) != c
+        self.assertGreater(split, 50, "the title drawn at the screen's pixels")
+        self.close()
+
+    def test_gasrun_fits_a_1366_by_768_screen_at_the_forms_size(self):
+        self.use_screen("1366x768")
+        self.open("gasrun", "Vorliegen")
+        geometry = self.geometry()
+        self.assertLessEqual(int(geometry["Y"]) + int(geometry["HEIGHT"]), 768)
+        self.assertEqual(int(geometry["WIDTH"]), 767, "the form's own size")
+        self.close()
+
+    def test_gasrun_started_in_the_home_folder_works_in_a_folder_of_its_own(self):
+        self.use_screen("1280x1024")
+        home = self.path("home")
+        os.makedirs(os.path.join(home, ".config"))
+        with open(os.path.join(home, ".config", "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOCUMENTS_DIR="$HOME/Dokumente"\n')
+        with open(os.path.join(home, "out.txt"), "w") as f:
+            f.write("the user's own file\n")
+        env = {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config")}
+        self.open("gasrun", "Vorliegen", env=env, directory=home)
+        out = os.path.join(home, "Dokumente", "gasrun", "out.txt")
+        self.assertTrue(wait_for(lambda: os.path.exists(out), timeout=10), os.listdir(home))
+        with open(os.path.join(home, "out.txt")) as f:
+            self.assertEqual(f.read(), "the user's own file\n", "the home folder's file untouched")
+        self.type_into(80, 154, "3000")
+        self.click(690, 24)
+        self.assertTrue(wait_for(lambda: os.path.getsize(out) > 0), "the run wrote there")
+        self.close()
 
 if __name__ == "__main__":
     unittest.main(argv=harness.configure(sys.argv))

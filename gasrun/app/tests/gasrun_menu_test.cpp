@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -65,7 +67,9 @@ TEST_F(GasrunMenus, FileAndHelpOnlyAndNoFileToOpen) {
   EXPECT_EQ(menus[1]->text(), "&Hilfe");
   EXPECT_EQ(window_->actions().open, nullptr);
   EXPECT_FALSE(window_->acceptDrops());
-  EXPECT_EQ(window_->actions().about->text(), "Über gasrun");
+  ASSERT_NE(window_->actions().folder, nullptr);
+  EXPECT_EQ(window_->actions().folder->text(), "Ordner &wählen...");
+  EXPECT_EQ(window_->actions().about->text(), "Ü&ber gasrun");
   EXPECT_EQ(window_->windowTitle(),
             "Überprüfung auf das Vorliegen unabhängiger identisch exponentialverteilter Daten")
       << "no data file in the title";
@@ -75,7 +79,7 @@ TEST_F(GasrunMenus, EnterInAFieldRunsAndTheResultLineSaysWhatTheRunFound) {
   // The program writes out.txt in its working directory (this test's
   // interval file lies elsewhere).
   EXPECT_EQ(window_->resultLine().location(),
-            "out.txt in " + QDir::toNativeSeparators(QDir::currentPath()));
+            "out.txt in " + desktop::displayFolder(QDir::currentPath()));
   EXPECT_TRUE(window_->resultLine().result().isEmpty());
   type("Edit2", "3000");
   QTest::keyClick(edit("Edit2"), Qt::Key_Enter);  // the keypad's Enter
@@ -142,6 +146,52 @@ TEST_F(GasrunMenus, ThePreviousDrawingIsVeiledUntilTheNewRunClearsIt) {
   QTest::mouseClick(button1(), Qt::LeftButton);
   ASSERT_TRUE(testing::waitForRunEnd(*window_));
   EXPECT_EQ(window_->client()->grab().toImage().pixelColor(tableLine), black);
+}
+
+// "Ordner wählen...": out.txt in the chosen folder takes the next runs,
+// its earlier results kept first, and the result line says where and what.
+TEST_F(GasrunMenus, ChoosingAFolderMovesTheWorkThere) {
+  const QString before = QDir::currentPath();
+  const QTemporaryDir other;
+  const QString otherOut = QDir(other.path()).filePath("out.txt");
+  {
+    QFile earlier(otherOut);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write(" 1.00000000000000E-0009\r\n");
+  }
+  recorded_.chosenFile = other.path();
+  window_->actions().folder->trigger();
+  const QString now = QDir::currentPath();
+  QDir::setCurrent(before);  // the test process's own folder, whatever follows
+  ASSERT_TRUE(messages_.empty()) << messages_.front();
+  EXPECT_EQ(recorded_.starts, std::vector<QString>{before}) << "the dialog starts where it works";
+  EXPECT_EQ(QFileInfo(now).canonicalFilePath(), QFileInfo(other.path()).canonicalFilePath());
+  EXPECT_EQ(window_->resultLine().location(), "out.txt in " + desktop::displayFolder(now));
+  EXPECT_EQ(window_->resultLine().result(),
+            "Die Ergebnisse, die out.txt enthielt, sind als out.txt.~1~ gesichert.");
+  EXPECT_EQ(shell::testing::contentOf(otherOut.toStdString() + ".~1~"),
+            " 1.00000000000000E-0009\r\n");
+
+  type("Edit2", "2000");
+  QTest::mouseClick(button1(), Qt::LeftButton);
+  ASSERT_TRUE(testing::waitForRunEnd(*window_));
+  EXPECT_EQ(QFileInfo(otherOut).size(), *program_.result.collisions * 25) << "the run's lines";
+  EXPECT_EQ(QFileInfo(QString::fromStdString(outPath_)).size(), 0) << "nothing in the old file";
+}
+
+// A folder that cannot take out.txt: the message says so, and the work
+// stays where it was.
+TEST_F(GasrunMenus, AFolderThatCannotBeUsedLeavesTheWorkWhereItWas) {
+  const QString before = QDir::currentPath();
+  recorded_.chosenFile = directory_.filePath("missing");
+  window_->actions().folder->trigger();
+  EXPECT_EQ(QDir::currentPath(), before);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("im Ordner"), std::string::npos) << messages_[0];
+  type("Edit2", "1000");
+  QTest::mouseClick(button1(), Qt::LeftButton);
+  ASSERT_TRUE(testing::waitForRunEnd(*window_));
+  EXPECT_GT(QFileInfo(QString::fromStdString(outPath_)).size(), 0) << "the old file takes the run";
 }
 
 }  // namespace

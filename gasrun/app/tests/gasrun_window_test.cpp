@@ -18,6 +18,7 @@
 
 #include "desktop/form_window.h"
 #include "desktop/raster_canvas.h"
+#include "desktop/tests/recorded_dialogs.h"
 #include "desktop/tests/window_wait.h"
 #include "gasrun/app/gasrun_program.h"
 #include "gasrun/calculation_run.h"
@@ -45,6 +46,7 @@ class GasrunWindow : public ::testing::Test {
     openIntervalFile(program_, outPath_);
     window_ = std::make_unique<FormWindow>(gasrunProgram(program_));
     window_->setErrorPresenter([this](const std::string& text) { messages_.push_back(text); });
+    window_->setDialogs(recorded_.dialogs());
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   }
@@ -83,6 +85,7 @@ class GasrunWindow : public ::testing::Test {
   std::string outPath_;
   GasrunProgram program_;
   std::unique_ptr<FormWindow> window_;
+  testing::RecordedDialogs recorded_;
   std::vector<std::string> messages_;
 };
 
@@ -90,12 +93,14 @@ TEST_F(GasrunWindow, FormAsStored) {
   EXPECT_EQ(window_->windowTitle(),
             "Überprüfung auf das Vorliegen unabhängiger identisch exponentialverteilter Daten");
   // The client area is 775 x 584 less the frame; the window is taller by
-  // the menu bar above it and the 24 rows of the progress strip below it,
-  // which the drawing never reaches.
+  // the menu bar above it and the result line below it, which the drawing
+  // never reaches.
   const int bar = window_->menuBar()->height();
   EXPECT_GT(bar, 0);
   EXPECT_EQ(window_->client()->geometry(), QRect(0, bar, 767, 557));
-  EXPECT_EQ(window_->size(), QSize(767, bar + 557 + 24));
+  const QRect line = window_->resultLine().geometry();
+  EXPECT_EQ(line.top(), bar + 557);
+  EXPECT_EQ(window_->size(), QSize(767, bar + 557 + line.height()));
   EXPECT_EQ(window_->image().size(), QSize(767, 557));
   EXPECT_EQ(window_->pos(), QPoint(141, 126));
   ASSERT_NE(edit("Edit1"), nullptr);
@@ -105,6 +110,7 @@ TEST_F(GasrunWindow, FormAsStored) {
   EXPECT_EQ(edit("Edit2")->geometry(), QRect(24, 144, 121, 21));
   EXPECT_EQ(edit("Edit2")->text(), "1000");
   EXPECT_EQ(button1()->geometry(), QRect(632, 8, 121, 33));
+  EXPECT_EQ(QApplication::focusWidget(), edit("Edit1")) << "the first field has the focus";
   // Tab order: Button1, Edit1, Edit2.
   button1()->setFocus();
   QTest::keyClick(button1(), Qt::Key_Tab);
@@ -178,7 +184,7 @@ TEST_F(GasrunWindow, AWindowRunDrawsAndWritesWhatADirectRunDoes) {
   platform::UniformGenerator random;
   std::ostringstream directLog;
   platform::DrawLogCanvas directLogCanvas(directLog);
-  RasterCanvas directRaster(QSize(767, 557), window_->palette().color(QPalette::Light));
+  RasterCanvas directRaster(QSize(767, 557), QColor(255, 255, 255));
   platform::FanOutCanvas direct;
   direct.add(directLogCanvas);
   direct.add(directRaster);
@@ -254,6 +260,7 @@ TEST_F(GasrunWindow, ClosingDuringARunStopsItAndThenClosesTheWindow) {
   const std::string firstRun = shell::testing::contentOf(outPath_);
   startLongRun();
   window_->close();
+  EXPECT_EQ(recorded_.closeQuestions, 1) << "asked first";
   ASSERT_TRUE(waitForRunEnd(*window_));
   EXPECT_FALSE(window_->isVisible());
   EXPECT_TRUE(messages_.empty());

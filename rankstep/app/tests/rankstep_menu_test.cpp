@@ -25,10 +25,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
+#include <sstream>
 
 #include "desktop/form_window.h"
 #include "desktop/tests/recorded_dialogs.h"
 #include "desktop/tests/window_wait.h"
+#include "platform/draw_log.h"
 #include "rankstep/app/rankstep_program.h"
 #include "shell/tests/file_content.h"
 
@@ -102,11 +104,12 @@ TEST_F(RankstepMenus, TheMenusHoldTheCommandsWithTheirShortcuts) {
   QStringList file;
   for (QAction* a : menus[0]->menu()->actions())
     file << (a->isSeparator() ? "-" : a->text() + " " + a->shortcut().toString());
-  EXPECT_EQ(file, QStringList({"Öffnen... Ctrl+O", "Bild speichern unter... Ctrl+S",
-                               "Bild kopieren Ctrl+C", "Ergebnisse exportieren... ", "-",
-                               "Beenden Ctrl+Q"}));
-  EXPECT_EQ(actions().viewOptions.at(0)->text(), "Achsen an die Daten anpassen");
-  EXPECT_EQ(actions().about->text(), "Über rankstep");
+  EXPECT_EQ(file, QStringList({"&Öffnen... Ctrl+O", "Bild &speichern unter... Ctrl+S",
+                               "Bild &kopieren Ctrl+C", "&Ergebnisse exportieren... ", "-",
+                               "&Beenden Ctrl+Q"}));
+  EXPECT_EQ(actions().folder, nullptr) << "rankstep works in no folder of its own";
+  EXPECT_EQ(actions().viewOptions.at(0)->text(), "Achsen an die Daten &anpassen");
+  EXPECT_EQ(actions().about->text(), "Ü&ber rankstep");
 
   // The drawing's context menu offers the same commands.
   const QList<QAction*> context = window_->client()->actions();
@@ -141,6 +144,21 @@ TEST_F(RankstepMenus, OpenReadsTheChosenFileAndTheWindowNamesIt) {
   recorded_.chosenFile.clear();
   actions().open->trigger();
   EXPECT_EQ(program_.dataPath(), path("series/gas.txt").toStdString());
+}
+
+// The message of a file error says which file and where it was looked for.
+TEST_F(RankstepMenus, AFileErrorNamesTheFileAndItsFolder) {
+  window_->openDataFile(path("missing.txt"));
+  press();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Datei nicht gefunden.\n\nDatei: missing.txt\nOrdner: " +
+                              QDir::toNativeSeparators(directory_.path()).toStdString());
+  // An error that is not about the file names none.
+  window_->openDataFile(path("in.txt"));
+  type("abc");
+  press();
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(messages_[1], "'abc' ist kein gültiger Gleitkommawert.");
 }
 
 TEST_F(RankstepMenus, AFileDroppedOntoTheWindowBecomesTheDataFile) {
@@ -185,12 +203,16 @@ TEST_F(RankstepMenus, EnterInTheFieldPressesTheButton) {
 TEST_F(RankstepMenus, SavedPicturesAreTheWindowsDrawingInTheFormatOfTheirNames) {
   type("3");
   press();
-  const QImage shown = rgb(window_->image());
+  const QImage drawing = rgb(window_->image());
 
+  // The drawing as drawn, and beneath it the result line.
   recorded_.chosenFile = path("chart.png");
   shortcut(Qt::Key_S);
   ASSERT_TRUE(messages_.empty()) << messages_.front();
-  EXPECT_EQ(rgb(QImage(recorded_.chosenFile, "PNG")), shown);
+  const QImage saved = rgb(QImage(recorded_.chosenFile, "PNG"));
+  EXPECT_EQ(saved, rgb(window_->picture()));
+  ASSERT_GT(saved.height(), drawing.height());
+  EXPECT_EQ(saved.copy(drawing.rect()), drawing);
 
   recorded_.chosenFile = path("chart.SVG");
   actions().savePicture->trigger();
@@ -198,6 +220,7 @@ TEST_F(RankstepMenus, SavedPicturesAreTheWindowsDrawingInTheFormatOfTheirNames) 
   const std::string svg = shell::testing::contentOf(recorded_.chosenFile.toStdString());
   EXPECT_NE(svg.find("<svg"), std::string::npos);
   EXPECT_NE(svg.find("Testwerte"), std::string::npos) << "the chart's texts";
+  EXPECT_NE(svg.find("Test auf 1250 von 1251 Werten"), std::string::npos) << "the result line";
   EXPECT_TRUE(QSvgRenderer(recorded_.chosenFile).isValid());
 
   recorded_.chosenFile = path("chart.pdf");
@@ -227,7 +250,7 @@ TEST_F(RankstepMenus, CopyPutsThePictureOnTheClipboard) {
   shortcut(Qt::Key_C);
   const QMimeData* data = QApplication::clipboard()->mimeData();
   ASSERT_NE(data, nullptr);
-  EXPECT_EQ(rgb(QApplication::clipboard()->image()), rgb(window_->image()));
+  EXPECT_EQ(rgb(QApplication::clipboard()->image()), rgb(window_->picture()));
   EXPECT_NE(data->data("image/svg+xml").indexOf("Testwerte"), -1);
 
   // In the field, Ctrl+C copies selected text, as fields do; without a
@@ -240,7 +263,7 @@ TEST_F(RankstepMenus, CopyPutsThePictureOnTheClipboard) {
   EXPECT_TRUE(QApplication::clipboard()->image().isNull());
   edit1()->deselect();
   shortcut(Qt::Key_C);
-  EXPECT_EQ(rgb(QApplication::clipboard()->image()), rgb(window_->image()));
+  EXPECT_EQ(rgb(QApplication::clipboard()->image()), rgb(window_->picture()));
 }
 
 TEST_F(RankstepMenus, ExportWritesTheReportAsJsonAndTheTestsAsCsv) {
@@ -282,30 +305,50 @@ TEST_F(RankstepMenus, ExportWritesTheReportAsJsonAndTheTestsAsCsv) {
   EXPECT_FALSE(QFileInfo::exists(recorded_.chosenFile));
 }
 
-TEST_F(RankstepMenus, TheFittedChartIsAChoiceKeptForTheNextRun) {
+// The choice redraws the last run's chart at once, from its kept tests:
+// the very drawing a new run with that choice makes.
+TEST_F(RankstepMenus, TheFittedChartIsAChoiceThatRedrawsAtOnce) {
+  std::ostringstream log;
+  platform::DrawLogCanvas logCanvas(log);
+  window_->addCanvas(logCanvas);
+  const auto drawing = [&log] {
+    const std::string text = log.str();
+    log.str({});
+    return text;
+  };
   QAction* fit = actions().viewOptions.at(0);
   EXPECT_TRUE(fit->isCheckable());
   EXPECT_FALSE(fit->isChecked());
   fit->trigger();
   EXPECT_TRUE(program_.fitChart);
+  EXPECT_EQ(drawing(), "") << "nothing to redraw before a run";
   press();
-  EXPECT_TRUE(program_.fitChart) << "a run keeps the choice";
-  EXPECT_TRUE(fit->isChecked());
+  const std::string fittedRun = drawing();
+  const QImage fittedImage = window_->image();
   fit->trigger();
   EXPECT_FALSE(program_.fitChart);
+  const std::string fixedRedraw = drawing();
+  EXPECT_NE(fixedRedraw, fittedRun);
+  press();
+  EXPECT_EQ(drawing(), fixedRedraw) << "the redraw is what a run draws";
+  fit->trigger();
+  EXPECT_EQ(drawing(), fittedRun);
+  EXPECT_EQ(window_->image(), fittedImage);
+  EXPECT_TRUE(fit->isChecked());
+  EXPECT_EQ(program_.result.testCount, 2) << "no test ran again";
 }
 
 TEST_F(RankstepMenus, HelpOpensTheGuideAndSaysWhatTheProgramIsBuiltOn) {
   shortcut(Qt::Key_F1, Qt::NoModifier);
-  ASSERT_EQ(recorded_.opened.size(), 1u);
-  const QString guide = recorded_.opened[0].toLocalFile();
-  EXPECT_TRUE(guide.endsWith("docs/guide.md")) << guide.toStdString();
-  EXPECT_TRUE(QFileInfo(guide).isFile());
+  ASSERT_NE(window_->helpWindow(), nullptr) << "the guide in a window of its own";
+  EXPECT_TRUE(window_->helpWindow()->isVisible());
+  EXPECT_EQ(window_->helpWindow()->windowTitle(), "Anleitung – rankstep");
 
   actions().about->trigger();
   EXPECT_EQ(recorded_.aboutTitle, "Über rankstep");
   for (const char* part :
-       {"rankstep", "1.0.0", "Qt ", "LGPLv3", "Boost.Math", "Boost Software License 1.0"})
+       {"rankstep", "1.0.0", "Copyright © 2026 the gasrun and rankstep developers",
+        "Lizenz: ", "Qt ", "LGPLv3", "Boost.Math", "Boost Software License 1.0"})
     EXPECT_TRUE(recorded_.aboutText.contains(part)) << part;
   EXPECT_TRUE(messages_.empty());
 }
@@ -326,6 +369,7 @@ TEST_F(RankstepMenus, WhileARunLastsOnlyBeendenIsOfferedAndItStopsTheRunFirst) {
   EXPECT_TRUE(recorded_.starts.empty());
 
   shortcut(Qt::Key_Q);
+  EXPECT_EQ(recorded_.closeQuestions, 1) << "asked before the run is stopped";
   ASSERT_TRUE(testing::waitForRunEnd(*window_));
   EXPECT_FALSE(window_->isVisible()) << "closed once the run had stopped";
   EXPECT_TRUE(messages_.empty());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -72,12 +73,14 @@ class RankstepWindow : public ::testing::Test {
 TEST_F(RankstepWindow, FormAsStored) {
   EXPECT_EQ(window_->windowTitle(), "Berechnung Permuationstests in 250er Schritten – in.txt");
   // The client area is 700 x 389 less the frame; the window is taller by
-  // the menu bar above it and the 24 rows of the progress strip below it,
-  // which the drawing never reaches.
+  // the menu bar above it and the result line below it, which the drawing
+  // never reaches.
   const int bar = window_->menuBar()->height();
   EXPECT_GT(bar, 0);
   EXPECT_EQ(window_->client()->geometry(), QRect(0, bar, 692, 362));
-  EXPECT_EQ(window_->size(), QSize(692, bar + 362 + 24));
+  const QRect line = window_->resultLine().geometry();
+  EXPECT_EQ(line.top(), bar + 362);
+  EXPECT_EQ(window_->size(), QSize(692, bar + 362 + line.height()));
   EXPECT_EQ(window_->pos(), QPoint(203, 217));
   EXPECT_EQ(window_->image().size(), QSize(692, 362));
 
@@ -91,6 +94,7 @@ TEST_F(RankstepWindow, FormAsStored) {
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->pos(), QPoint(56, 16));
   EXPECT_EQ(button1()->nextInFocusChain(), edit1()) << "tab order: Button1, then Edit1";
+  EXPECT_EQ(QApplication::focusWidget(), edit1()) << "the field has the focus at start";
 
   EXPECT_TRUE(state_.vectorLengthText.empty()) << "the initial text raises no change handler";
 }
