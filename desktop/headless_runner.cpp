@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QString>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -91,9 +92,10 @@ int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessS
   // never ends the program half-way through writing a file.
   const shell::InterruptWatch watch;
 
-  // Every output gets its temporary file first, so that a path that cannot
-  // be written fails before anything else happens (before "out.txt" is
-  // emptied, before the data file is read).
+  // Every output is checked first, so that a path that cannot be written
+  // fails before anything else happens (before "out.txt" is emptied, before
+  // the data file is read); its temporary file is made only when it is
+  // written, at the end.
   std::vector<Output> outputs;
   for (const shell::OutputFile& file : shell::outputFiles(settings)) {
     auto writer = std::make_unique<shell::WholeFile>(file.path);
@@ -127,8 +129,9 @@ int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessS
 
   std::optional<shell::ProgressBar> bar;
   if (shell::progressBarWanted(settings.quiet)) bar.emplace(stderr);
-  shell::InterruptibleObserver observer(bar ? static_cast<platform::RunObserver&>(*bar)
-                                            : platform::silentObserver());
+  shell::InterruptibleObserver observer(
+      bar ? static_cast<platform::RunObserver&>(*bar) : platform::silentObserver(),
+      bar.has_value());
   const platform::RunRequest request{.decimalSeparator = headlessDecimalSeparator(),
                                      .observer = &observer,
                                      .textMetrics = &textMetrics};
@@ -151,15 +154,19 @@ int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessS
     if (outcome.detail) std::cerr << platform::errorDetailText(*outcome.detail) << '\n';
     status = 1;
   } else if (outcome.ending == shell::RunOutcome::Ending::cancelled) {
-    // Ctrl-C stopped a run or the runs still to come; a Ctrl-C after the
+    // A signal stopped a run or the runs still to come; one after the
     // last run's work is done changes nothing.
-    status = kInterruptedStatus;
+    const int signal = shell::InterruptWatch::signalNumber();
+    status = interruptedStatus(signal != 0 ? signal : SIGINT);
   }
 
   // Every picture carries the last run's result line beneath the drawing,
   // as the window's pictures do.
   const QString resultLine =
       program.resultLine ? QString::fromStdString(program.resultLine(outcome)) : QString();
+
+  // The summary lines come before any output written to standard output.
+  std::cout.flush();
 
   // Each output is written whole or not at all; one that fails does not
   // keep the others from being written.

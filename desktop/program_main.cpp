@@ -16,6 +16,7 @@
 #include "shell/command_line.h"
 #include "shell/file_identity.h"
 #include "shell/process_setup.h"
+#include "shell/termination_signals.h"
 #include "shell/version.h"
 
 namespace desktop {
@@ -30,6 +31,9 @@ int desktopMain(int argc, char** argv, const shell::ProgramDescription& program)
   const shell::CommandLine line = shell::parseCommandLine(options, arguments, takesFile);
   switch (line.mode) {
     case shell::Mode::window: {
+      // A signal that ends the window's program takes its temporary files
+      // with it and lets a run's lines being appended be made whole.
+      shell::endCleanlyOnSignals();
       QApplication application(argc, argv);
       const QString name = QString::fromStdString(program.name);
       QApplication::setApplicationName(name);

@@ -1,8 +1,11 @@
 #include "desktop/window_dialogs.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QStringList>
 #include <utility>
@@ -19,7 +22,9 @@ struct FileType {
 
 QString chooseFileToWrite(QWidget* parent, const QString& caption, const QString& suggestion,
                           const std::vector<FileType>& types) {
+  NameOnlyIconProvider provider;
   QFileDialog dialog(parent, caption, suggestion);
+  showFilesByName(dialog, provider);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   QStringList filters;
   for (const FileType& type : types) filters << type.filter;
@@ -34,14 +39,55 @@ QString chooseFileToWrite(QWidget* parent, const QString& caption, const QString
   return dialog.selectedFiles().value(0);
 }
 
+QString chooseFileToRead(QWidget* parent, const QString& caption, const QString& folder,
+                         const QStringList& filters) {
+  NameOnlyIconProvider provider;
+  QFileDialog dialog(parent, caption, folder);
+  showFilesByName(dialog, provider);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters(filters);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles().value(0);
+}
+
+QString chooseExistingFolder(QWidget* parent, const QString& caption, const QString& folder) {
+  NameOnlyIconProvider provider;
+  QFileDialog dialog(parent, caption, folder);
+  showFilesByName(dialog, provider);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles().value(0);
+}
+
 }  // namespace
+
+QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const {
+  if (info.isRoot()) return icon(Drive);
+  if (info.isDir()) return icon(Folder);
+  return icon(File);
+}
+
+QString NameOnlyIconProvider::type(const QFileInfo& info) const {
+  // Folders, drives and links Qt names without reading.
+  if (!info.isFile()) return QAbstractFileIconProvider::type(info);
+  const QList<QMimeType> byName = QMimeDatabase().mimeTypesForFileName(info.fileName());
+  if (byName.isEmpty() || byName.front().comment().isEmpty()) return "Datei";
+  return byName.front().comment();
+}
+
+void showFilesByName(QFileDialog& dialog, NameOnlyIconProvider& provider) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setIconProvider(&provider);
+}
 
 WindowDialogs standardDialogs() {
   return {
       .chooseDataFile =
           [](QWidget* parent, const QString& folder) {
-            return QFileDialog::getOpenFileName(parent, "Datendatei öffnen", folder,
-                                                "Alle Dateien (*);;Textdateien (*.txt)");
+            return chooseFileToRead(parent, "Datendatei öffnen", folder,
+                                    {"Alle Dateien (*)", "Textdateien (*.txt)"});
           },
       .choosePictureFile =
           [](QWidget* parent, const QString& suggestion) {
@@ -58,7 +104,7 @@ WindowDialogs standardDialogs() {
           },
       .chooseFolder =
           [](QWidget* parent, const QString& folder) {
-            return QFileDialog::getExistingDirectory(parent, "Arbeitsordner wählen", folder);
+            return chooseExistingFolder(parent, "Arbeitsordner wählen", folder);
           },
       .showAbout = [](QWidget* parent, const QString& title,
                       const QString& text) { QMessageBox::about(parent, title, text); },

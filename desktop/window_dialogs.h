@@ -5,9 +5,11 @@
 // (qt_translations.h).
 #pragma once
 
+#include <QAbstractFileIconProvider>
 #include <QString>
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 namespace desktop {
@@ -32,5 +34,22 @@ struct WindowDialogs {
 
 // Qt's file dialogs and message boxes.
 WindowDialogs standardDialogs();
+
+// How every file dialog of the window shows files: icons by the kind of
+// entry, type names by the file's name; nothing is opened or read. Qt's own
+// provider guesses a file's type from its first bytes, which reads files
+// the user only looks at and blocks for ever on a special file that never
+// answers (/proc/kmsg as root).
+class NameOnlyIconProvider : public QAbstractFileIconProvider {
+ public:
+  using QAbstractFileIconProvider::icon;
+  QIcon icon(const QFileInfo& info) const override;
+  QString type(const QFileInfo& info) const override;
+};
+
+// Sets a file dialog up to show files by name only, with `provider`, which
+// must outlive the dialog: Qt's own dialog, not the desktop's, which
+// guesses types likewise beyond the program's reach.
+void showFilesByName(QFileDialog& dialog, NameOnlyIconProvider& provider);
 
 }  // namespace desktop

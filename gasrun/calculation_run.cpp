@@ -85,7 +85,7 @@ void button1Click(GasrunState& state, platform::Canvas& canvas,
 
     // The series goes to the interval file.
     platform::stopIfCancelled(observer);
-    lines.appendTo(intervalFile);
+    lines.appendTo(intervalFile, observer);
   } catch (const platform::UserError& e) {
     result.error = e.what();
     throw;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cfenv>
-#include <fstream>
 #include <new>
 #include <string>
 #include <system_error>
@@ -12,6 +11,7 @@
 #include "gasrun/fast_engine.h"
 #include "gasrun/gas_constants.h"
 #include "gasrun/reference_engine.h"
+#include "platform/available_memory.h"
 #include "platform/floating_point.h"
 #include "platform/large_pages.h"
 #include "platform/text_to_number.h"
@@ -23,31 +23,23 @@ namespace {
 
 constexpr std::int64_t kProgressEvery = 1024;
 
-// Bytes the system can still give the program, from /proc/meminfo
-// (MemAvailable), or 0 when unknown.
-std::uint64_t availableMemory() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  std::uint64_t kilobytes = 0;
-  std::string unit;
-  while (meminfo >> key >> kilobytes >> unit)
-    if (key == "MemAvailable:") return kilobytes * 1024;
-  return 0;
-}
-
 [[noreturn]] void tooManyEvents(std::int32_t eventCount) {
   throw platform::UserError("Für " + std::to_string(eventCount) +
                             " Ereignisse reicht der Arbeitsspeicher nicht aus");
 }
 
-// The event log and the interval series need about 27 bytes an event; a
-// count whose arrays cannot fit is refused before anything is allocated, so
-// that the system does not end the program for want of memory instead.
+// The event log and the interval series need about 27 bytes an event, and
+// the kernel density's copy of the series and its order 12 more a
+// collision; a count whose arrays cannot fit is refused before anything is
+// allocated or simulated, so that neither a failed allocation after hours
+// of events nor the system's end of the program for want of memory comes
+// instead.
 void checkMemoryFor(std::int32_t eventCount) {
   const std::uint64_t needed =
-      (static_cast<std::uint64_t>(eventCount) + 1) * (sizeof(tEventEntry) + sizeof(long double));
-  const std::uint64_t available = availableMemory();
-  if (available != 0 && needed > available / 10 * 9) tooManyEvents(eventCount);
+      (static_cast<std::uint64_t>(eventCount) + 1) *
+      (sizeof(tEventEntry) + sizeof(long double) + sizeof(double) + sizeof(std::int32_t));
+  const std::optional<std::uint64_t> available = platform::availableMemory();
+  if (available && needed > *available / 10 * 9) tooManyEvents(eventCount);
 }
 
 }  // namespace
@@ -129,8 +121,8 @@ IntervalLinesAhead::IntervalLinesAhead(const extendedvektor& series, std::int32_
   // The text, all of it in memory at once, only where it leaves most of the
   // free memory free: else the lines are made in blocks when appended.
   const std::uint64_t text = static_cast<std::uint64_t>(count) * platform::IntervalFile::kLineBytes;
-  const std::uint64_t available = availableMemory();
-  if (available == 0 || text > available / 4) return;
+  const std::optional<std::uint64_t> available = platform::availableMemory();
+  if (!available || text > *available / 4) return;
   blocks_.resize((static_cast<std::size_t>(count) - 1) / kBlock + 1);
   // The numbers are rounded in the caller's rounding mode.
   std::fenv_t caller;
@@ -166,7 +158,7 @@ void IntervalLinesAhead::format(const std::stop_token& stop) {
   }
 }
 
-void IntervalLinesAhead::appendTo(platform::IntervalFile& file) {
+void IntervalLinesAhead::appendTo(platform::IntervalFile& file, platform::RunObserver& observer) {
   if (thread_.joinable()) {
     // The blocks not yet claimed are made here too; joining waits for the
     // thread's last one.
@@ -174,10 +166,10 @@ void IntervalLinesAhead::appendTo(platform::IntervalFile& file) {
     thread_.join();
   }
   if (!blocks_.empty() && !failed_) {
-    file.appendLines(blocks_);
+    file.appendLines(blocks_, observer);
   } else {
     std::vector<std::string>().swap(blocks_);
-    file.append(series_, count_);
+    file.append(series_, count_, observer);
   }
 }
 

@@ -69,8 +69,10 @@ class IntervalLinesAhead {
 
   // Whether the lines are being made on a thread of their own.
   bool madeAhead() const { return thread_.joinable(); }
-  // Appends series[1..count] to the file as IntervalFile::append does, once.
-  void appendTo(platform::IntervalFile& file);
+  // Appends series[1..count] to the file as IntervalFile::append does, once
+  // (telling the observer when it waits for a reader of the file).
+  void appendTo(platform::IntervalFile& file,
+                platform::RunObserver& observer = platform::silentObserver());
 
   // Values a block: some 6.5 MB of text, a few huge pages (platform/
   // large_pages.h).

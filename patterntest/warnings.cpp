@@ -12,6 +12,8 @@ const char* warningKindName(WarningKind kind) {
       return "tooFewValues";
     case WarningKind::testsLeftOfRedLine:
       return "testsLeftOfRedLine";
+    case WarningKind::cutLine:
+      return "cutLine";
   }
   return "";
 }

@@ -23,6 +23,10 @@ enum class WarningKind {
   // Tests with k < 5 t! (left of the red line) counted in the share.
   // count: those tests, total: all tests.
   testsLeftOfRedLine,
+  // The last line of an interval file is cut (a program ended while it
+  // appended a run), and its value was left out. count: the characters the
+  // line has, total: those of a whole line.
+  cutLine,
 };
 
 struct Warning {
@@ -33,7 +37,7 @@ struct Warning {
 };
 
 // The kind's name in the report: "equalNeighbours", "tooFewValues",
-// "testsLeftOfRedLine".
+// "testsLeftOfRedLine", "cutLine".
 const char* warningKindName(WarningKind kind);
 
 // How many i in 1..count-1 have series[i] == series[i+1].

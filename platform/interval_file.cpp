@@ -1,12 +1,14 @@
 #include "platform/interval_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <string_view>
 
 #include "platform/number_text.h"
@@ -16,6 +18,48 @@ namespace platform {
 
 namespace {
 constexpr std::int64_t kBufferLines = 4096;
+constexpr int kWaitMs = 100;  // between looks at the observer while waiting for a lock
+
+// A byte-range lock of the open file; 0, EAGAIN when another holds one in
+// the way, or the error of a file without such locks.
+int setLock(int fd, short type, off_t start, off_t length, bool wait) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
+  while (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) != 0) {
+    if (errno == EINTR) continue;
+    return errno == EACCES ? EAGAIN : errno;
+  }
+  return 0;
+}
+
+// Touched by signal handlers: lock-free.
+std::atomic<bool> appending{false};
+std::atomic<int> deferredSignal{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+// While it lives, a signal that would end the program waits; it is raised
+// again once the lines are whole (or taken back).
+class AppendingScope {
+ public:
+  AppendingScope() { appending.store(true); }
+  ~AppendingScope() {
+    appending.store(false);
+    if (const int signal = deferredSignal.exchange(0)) std::raise(signal);
+  }
+  AppendingScope(const AppendingScope&) = delete;
+  AppendingScope& operator=(const AppendingScope&) = delete;
+};
+
+// Gives the runs' lock back when the append is over.
+struct RunsLock {
+  int fd;
+  ~RunsLock() {
+    if (fd >= 0) lockRuns(fd, F_UNLCK);
+  }
+};
 
 // Closes the descriptor unless released, for the constructor's failures.
 struct DescriptorGuard {
@@ -26,7 +70,17 @@ struct DescriptorGuard {
 };
 }  // namespace
 
-IntervalFile::IntervalFile(const std::string& path) {
+int lockRuns(int fd, short type) {
+  return setLock(fd, type, 0, kProgramLockOffset, false);
+}
+
+bool deferWhileAppending(int signal) {
+  if (!appending.load()) return false;
+  deferredSignal.store(signal);
+  return true;
+}
+
+IntervalFile::IntervalFile(const std::string& path) : path_(path) {
   // Without O_TRUNC: the file is emptied only once the lock is held. With
   // O_NONBLOCK, so that a FIFO without reader does not hang the start; it
   // is refused below anyway.
@@ -44,11 +98,17 @@ IntervalFile::IntervalFile(const std::string& path) {
   if (::fstat(guard.fd, &status) != 0) throw ioFailure(errno);
   if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) throw notAFile;
   regular_ = S_ISREG(status.st_mode);
-  if (::flock(guard.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+  // A file system without locks leaves the file unguarded.
+  if (setLock(guard.fd, F_WRLCK, kProgramLockOffset, 1, false) == EAGAIN)
     throw IntervalFileRefused("Die Datei \"" + path +
                               "\" wird schon von einem anderen Programm benutzt");
   backup_ = keepNumberedBackup(guard.fd, path);
-  if (regular_ && ::ftruncate(guard.fd, 0) != 0) throw ioFailure(errno);
+  if (regular_) {
+    // A reader that is reading the file finishes first.
+    const RunsLock runs{setLock(guard.fd, F_WRLCK, 0, kProgramLockOffset, true) == 0 ? guard.fd
+                                                                                     : -1};
+    if (::ftruncate(guard.fd, 0) != 0) throw ioFailure(errno);
+  }
   const int flags = ::fcntl(guard.fd, F_GETFL);
   if (flags < 0 || ::fcntl(guard.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) throw ioFailure(errno);
   fd_ = guard.fd;
@@ -84,7 +144,18 @@ void IntervalFile::writeAll(const char* data, std::size_t length, std::uint64_t 
 }
 
 template <class Produce>
-void IntervalFile::appendRun(Produce&& produce) {
+void IntervalFile::appendRun(Produce&& produce, RunObserver& observer) {
+  int locked = regular_ ? lockRuns(fd_, F_WRLCK) : EINVAL;
+  if (locked == EAGAIN) {
+    observer.waiting("Warte auf \"" + path_ + "\": ein anderes Programm liest die Datei gerade");
+    while ((locked = lockRuns(fd_, F_WRLCK)) == EAGAIN) {
+      stopIfCancelled(observer);
+      ::poll(nullptr, 0, kWaitMs);
+    }
+    observer.phase("Intervalle schreiben", 0);
+  }
+  const RunsLock runs{locked == 0 ? fd_ : -1};
+  const AppendingScope whole;
   // Where this run's lines begin: the file's end now, which another program
   // may have moved.
   const std::uint64_t runStart = end();
@@ -105,24 +176,28 @@ void IntervalFile::appendRun(Produce&& produce) {
   }
 }
 
-void IntervalFile::append(const extendedvektor& series, std::int32_t count) {
-  appendRun([&](const auto& write) {
-    std::string buffer;
-    buffer.reserve(static_cast<std::size_t>(kBufferLines * kLineBytes));
-    for (std::int64_t first = 1; first <= count; first += kBufferLines) {
-      const std::int64_t last = std::min<std::int64_t>(count, first + kBufferLines - 1);
-      appendIntervalLines(buffer, series, static_cast<std::int32_t>(first),
-                          static_cast<std::int32_t>(last));
-      write(buffer);
-      buffer.clear();
-    }
-  });
+void IntervalFile::append(const extendedvektor& series, std::int32_t count, RunObserver& observer) {
+  appendRun(
+      [&](const auto& write) {
+        std::string buffer;
+        buffer.reserve(static_cast<std::size_t>(kBufferLines * kLineBytes));
+        for (std::int64_t first = 1; first <= count; first += kBufferLines) {
+          const std::int64_t last = std::min<std::int64_t>(count, first + kBufferLines - 1);
+          appendIntervalLines(buffer, series, static_cast<std::int32_t>(first),
+                              static_cast<std::int32_t>(last));
+          write(buffer);
+          buffer.clear();
+        }
+      },
+      observer);
 }
 
-void IntervalFile::appendLines(const std::vector<std::string>& pieces) {
-  appendRun([&](const auto& write) {
-    for (const std::string& piece : pieces) write(piece);
-  });
+void IntervalFile::appendLines(const std::vector<std::string>& pieces, RunObserver& observer) {
+  appendRun(
+      [&](const auto& write) {
+        for (const std::string& piece : pieces) write(piece);
+      },
+      observer);
 }
 
 void IntervalFile::discardFrom(std::uint64_t runStart) {

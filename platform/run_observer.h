@@ -20,6 +20,10 @@ class RunObserver {
   virtual void phase(const std::string& name, std::int64_t steps) { (void)name, (void)steps; }
   // Steps done so far in the current phase. Called often; keep it cheap.
   virtual void progress(std::int64_t done) { (void)done; }
+  // The run waits for something outside it (another program's lock): a
+  // German sentence saying what. Shown as a phase unless a shell says it
+  // elsewhere as well.
+  virtual void waiting(const std::string& what) { phase(what, 0); }
   // True once the shell wants the run to end.
   virtual bool cancelRequested() const { return false; }
 };

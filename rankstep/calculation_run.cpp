@@ -41,7 +41,8 @@ void button1Click(RankstepState& state, platform::Canvas& canvas,
 
     if (!fitted) drawChartFrame(canvas, state.vectorLength, quantileTable, separator);
 
-    readInputSeries(state, request.dataPath, request.observerOrSilent());
+    const std::optional<patterntest::Warning> cutLine =
+        readInputSeries(state, request.dataPath, request.observerOrSilent());
     reached.valueCount = state.valueCount;
 
     if (fitted) {
@@ -55,6 +56,7 @@ void button1Click(RankstepState& state, platform::Canvas& canvas,
     }
 
     judgeRun(state, verdictSettingsOf(request), request.observerOrSilent(), separator, reached);
+    if (cutLine) reached.warnings.insert(reached.warnings.begin(), *cutLine);
     reached.resultLine = resultLine(reached, separator);
   } catch (const platform::UserError& error) {
     reached.error = error.what();

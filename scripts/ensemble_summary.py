@@ -5,7 +5,11 @@ DIR/summary.md (per vector length t: runs, tests outside the band, their
 share with an exact 95 % binomial interval, and the mean statistic against
 its expectation t! - 1 under independence).
 
-    ensemble_summary.py --seeds A B DIR
+    ensemble_summary.py --seeds A B [--inputs TEXT] DIR
+
+With --inputs, only reports whose DIR/seed-S/inputs holds that line are
+merged; the others count as missing. The exit status is 1 when a seed has
+no report (of these inputs) or its run ended with an error or was stopped.
 """
 
 import argparse
@@ -45,15 +49,20 @@ def clopper_pearson(k, n, level=0.95):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--seeds", nargs=2, type=int, required=True, metavar=("A", "B"))
+    parser.add_argument("--inputs")
     parser.add_argument("dir")
     args = parser.parse_args()
 
     rows, failed, missing = [], [], []
     for seed in range(args.seeds[0], args.seeds[1] + 1):
-        path = os.path.join(args.dir, f"seed-{seed}", "report.json")
+        folder = os.path.join(args.dir, f"seed-{seed}")
         try:
-            with open(path, encoding="utf-8") as f:
+            with open(os.path.join(folder, "report.json"), encoding="utf-8") as f:
                 report = json.load(f)
+            if args.inputs is not None:
+                with open(os.path.join(folder, "inputs"), encoding="utf-8") as f:
+                    if f.read() != args.inputs + "\n":
+                        raise ValueError("a report of other inputs")
         except (OSError, ValueError):
             missing.append(seed)
             continue
@@ -104,10 +113,13 @@ def main():
 
     print(f"ensemble: {len(rows)} tests of {len({r['seed'] for r in rows})} runs merged into "
           f"{os.path.join(args.dir, 'tests.csv')}, summary in summary.csv and summary.md")
+    if failed:
+        print(f"ensemble: the runs of seeds {', '.join(str(seed) for seed, _ in failed)} ended "
+              "with an error or were stopped (run the ensemble again to run them again)",
+              file=sys.stderr)
     if missing:
         print(f"ensemble: no report for seeds {', '.join(map(str, missing))}", file=sys.stderr)
-        return 1
-    return 0
+    return 1 if failed or missing else 0
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/user_error.h"
@@ -49,6 +50,35 @@ TEST(DataText, CountsAndOrder) {
   }
   const DataSeries ordered = readDataText(numbersOneALine(1200, "\n", false));
   for (int i = 1; i <= 1200; ++i) ASSERT_EQ(ordered.values[i], i + 0.5L);
+}
+
+// A program killed while it appends leaves an interval file (23 characters
+// and CR LF a line) whose last line lacks its line break: that line's value
+// is left out, whatever part of it is there.
+TEST(DataText, AnIntervalFileWhoseLastLineIsCut) {
+  const std::string lines = " 1.00000000000000E-0009\r\n-2.50000000000000E-0010\r\n";
+  struct Case {
+    std::string text;
+    int expectedCount;
+    std::optional<CutLine> cut;
+    const char* why;
+  };
+  const Case cases[] = {
+      {lines, 2, std::nullopt, "whole lines"},
+      {lines + " 3.5", 2, CutLine{3, 4}, "cut inside the number"},
+      {lines + " 3.50000000000000E-", 2, CutLine{3, 19}, "cut inside the exponent"},
+      {lines + " 3.50000000000000E-0010", 2, CutLine{3, 23}, "cut before the line break"},
+      {lines + " 3.50000000000000E-0010\r", 2, CutLine{3, 24}, "cut between CR and LF"},
+      {lines + " ", 2, CutLine{3, 1}, "cut after the sign's blank"},
+      {"1.5\r\n2.5\r\n3.5", 3, std::nullopt, "other lines: the last number is kept"},
+      {lines + "7\n8", 4, std::nullopt, "a line of another length: no interval file"},
+  };
+  for (const Case& c : cases) {
+    const DataSeries series = readDataText(c.text);
+    EXPECT_EQ(series.valueCount, c.expectedCount) << c.why;
+    EXPECT_EQ(series.cutLine, c.cut) << c.why;
+  }
+  EXPECT_EQ(readDataText(lines + " 3.5").values[2], static_cast<long double>(-2.5e-10));
 }
 
 TEST(DataText, ValuesAreHeldAsDoubles) {
@@ -162,15 +192,16 @@ TEST_F(DataFileTest, ReadsAcrossChunkBoundaries) {
     ++count;
   }
   std::ofstream(path, std::ios::binary) << text;
-  std::uint64_t lastDone = 0, lastTotal = 0;
-  const DataSeries series = readDataFile(path.string(), [&](std::uint64_t d, std::uint64_t t) {
-    lastDone = d;
-    lastTotal = t;
-  });
+  struct Progress : RunObserver {
+    std::int64_t steps = -1, done = 0;
+    void phase(const std::string&, std::int64_t s) override { steps = s; }
+    void progress(std::int64_t d) override { done = d; }
+  } progress;
+  const DataSeries series = readDataFile(path.string(), progress);
   EXPECT_EQ(series.valueCount, count);
   EXPECT_EQ(series.values[count], static_cast<long double>(1.23456789012345e-9));
-  EXPECT_EQ(lastDone, text.size());
-  EXPECT_EQ(lastTotal, text.size());
+  EXPECT_EQ(progress.done, static_cast<std::int64_t>(text.size()));
+  EXPECT_EQ(progress.steps, static_cast<std::int64_t>(text.size()));
 }
 
 TEST_F(DataFileTest, BadTokenInAFile) {

@@ -1,7 +1,6 @@
 #include "rankstep/app/rankstep_form.h"
 
 #include "rankstep/calculation_run.h"
-#include "shell/staged_input.h"
 
 namespace rankstep::app {
 
@@ -31,12 +30,8 @@ shell::FormDescription rankstepForm(RankstepProgram& program) {
        .tabOrder = 0,
        .onClick =
            [&program](platform::Canvas& canvas, const platform::RunRequest& request) {
-             // A FIFO or device as the data file is read first, where a
-             // request to stop ends the wait for it.
-             program.result = {};
-             const shell::StagedInput input(program.dataPath(), request.observerOrSilent());
              platform::RunRequest run = request;
-             run.dataPath = input.path();
+             run.dataPath = program.dataPath();
              run.permutations = program.permutations;
              button1Click(program.state, canvas, run, &program.result, program.fitChart);
            }},

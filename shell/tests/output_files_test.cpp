@@ -60,6 +60,8 @@ TEST_F(OutputFilesTest, AnOutputNamingADataFileOrAnotherOutputByAnyPath) {
        "two outputs, one new file"},
       {{{"--report", at("new.json")}, {"--png", at("dangling")}}, true, "a link to a file to come"},
       {{{"--png", at("missing/a")}, {"--report", at("missing/b")}}, false, "missing folders"},
+      {{{"--png", "/dev/null"}, {"--report", "/dev/null"}}, false, "a device twice: streams"},
+      {{{"--png", "-"}, {"--report", "-"}}, false, "standard output twice: a stream"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(outputConflict(c.outputs, data).has_value(), c.conflict) << c.why;
@@ -73,6 +75,8 @@ TEST_F(OutputFilesTest, AFileIsReplacedWholeAndAFailureLeavesTheOldOne) {
     WholeFile file(at("r.json"));
     ASSERT_TRUE(file.ok()) << file.problem();
     EXPECT_EQ(content("r.json"), "old") << "untouched until the commit";
+    EXPECT_EQ(entries(), (std::vector<std::string>{"out.txt", "r.json", "sub"}))
+        << "no temporary file before the commit";
     ASSERT_TRUE(file.commit("new content"));
   }
   EXPECT_EQ(content("r.json"), "new content");

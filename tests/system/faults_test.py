@@ -7,10 +7,13 @@ cannot be written, a failed start, two programs on one out.txt, names that
 are not UTF-8, a FIFO as input or as out.txt, a missing output folder), a
 full disk and a read-only folder (root only), and a killed run."""
 
+import fcntl
 import json
 import os
 import resource
+import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -117,13 +120,15 @@ def without_seconds(report_bytes):
 
 class Reference:
     """What a run with the same seed and options writes when nothing goes
-    wrong: out.txt, the report (seconds aside) and the draw log."""
+    wrong: out.txt, the report (seconds aside), the draw log and the summary
+    line."""
 
     def __init__(self, arguments):
         with tempfile.TemporaryDirectory() as d:
             done = run("gasrun", ["--headless", *arguments, "--report", "r.json", "--draw-log",
                                   "d.log"], d)
             assert done.returncode == 0, done.stderr
+            self.summary = done.stdout.encode()
             self.out = read(os.path.join(d, "out.txt"), "rb")
             self.report = without_seconds(read(os.path.join(d, "r.json"), "rb"))
             self.draw_log = read(os.path.join(d, "d.log"), "rb")
@@ -148,6 +153,32 @@ def finish(process, timeout=120):
         process.communicate()
         raise AssertionError(f"the program did not end within {timeout} s")
     return process.returncode, (err or b"").decode("utf-8", "replace")
+
+
+def wait_until(condition, timeout=60):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if condition():
+            return True
+        time.sleep(0.01)
+    return False
+
+
+def starts_under_address_space_limit(program, limit):
+    """Whether the program starts at all under an address-space limit (a
+    build with AddressSanitizer reserves terabytes of address space and
+    does not)."""
+    done = subprocess.run([harness.PROGRAMS[program], "--version"], capture_output=True,
+                          preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+    return done.returncode == 0
+
+
+def lock_runs(fd, kind, wait=False):
+    """Takes (fcntl.F_RDLCK, F_WRLCK) or gives back (F_UNLCK) the lock that
+    gasrun and rankstep hold on an interval file's runs while they append
+    or read one: bytes 0 to 2^62 of the open file (an open-file lock)."""
+    fcntl.fcntl(fd, fcntl.F_OFD_SETLKW if wait else fcntl.F_OFD_SETLK,
+                struct.pack("hhqqi4x", kind, os.SEEK_SET, 0, 1 << 62, 0))
 
 
 class FaultClasses(ProgramTest):
@@ -276,7 +307,8 @@ class FaultClasses(ProgramTest):
         process.send_signal(signal.SIGINT)
         self.assertEqual(finish(process, timeout=30), (130, ""))
         self.assertEqual(self.files(), [b"d.log", b"in.txt", b"r.json"])
-        self.assertEqual(read(self.path("d.log")), "")
+        # The file is read after the chart frame is drawn, as for any file.
+        self.assertEqual(read(self.path("d.log")).splitlines()[-1], "text 506 195 0.001")
         report = self.report()
         self.assertIs(report["cancelled"], True)
         self.assertIsNone(report["error"])
@@ -298,6 +330,323 @@ class FaultClasses(ProgramTest):
                          (2, "gasrun: cannot write 'missing/p.png': No such file or directory\n"))
         self.assertEqual(self.files(), [b"out.txt"])
         self.assertEqual(read(self.path("out.txt"), "rb"), b"earlier\r\n")
+
+    # Signals other than Ctrl-C, as kill, timeout, systemd and batch
+    # schedulers send them, handled as Ctrl-C is: the run's lines whole or
+    # none, the outputs written, the report marks the run cancelled.
+    def test_sigterm_and_sighup_stop_like_ctrl_c_and_keep_whole_runs(self):
+        seeded = ["--seed", "1", "--events", "20000"]
+        reference = self.path("reference")
+        os.mkdir(reference)
+        self.assertEqual(run("gasrun", [*seeded, "--headless", "--runs", "2"], reference).returncode, 0)
+        two_runs = read(os.path.join(reference, "out.txt"), "rb")
+        self.assertEqual(run("gasrun", [*seeded, "--headless"], reference).returncode, 0)
+        first_run = read(os.path.join(reference, "out.txt"), "rb")
+        shutil.rmtree(reference)
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=number.name):
+                for name in os.listdir(self.dir):
+                    os.remove(self.path(name))
+                process = launch("gasrun", ["--headless", *seeded, "--runs", "1000", "--report",
+                                            "r.json"], self.dir)
+                out = self.path("out.txt")
+                # At the first run's lines: while they are appended or just after.
+                deadline = time.time() + 60
+                while not (os.path.exists(out) and os.path.getsize(out) > 0) and time.time() < deadline:
+                    time.sleep(0.001)
+                process.send_signal(number)
+                self.assertEqual(finish(process), (128 + number, ""))
+                self.assertEqual(self.files(), [b"out.txt", b"r.json"])
+                self.assertIn(read(out, "rb"), (first_run, two_runs), "whole runs only")
+                report = self.report()
+                self.assertIs(report["cancelled"], True)
+                self.assertIsNone(report["error"])
+
+    # What SIGKILL leaves: an interval file whose last line is cut. The value
+    # of that line is left out, with a warning.
+    def test_a_cut_last_line_of_an_interval_file_is_left_out_with_a_warning(self):
+        self.assertEqual(run("gasrun", ["--headless", "--seed", "2", "--events", "2000"],
+                             self.dir).returncode, 0)
+        whole = read(self.path("out.txt"), "rb")
+        os.remove(self.path("out.txt"))
+        lines = len(whole) // 25
+        # Cut inside the number, inside the exponent, and before the line break.
+        for cut in (b" 1.2345", b" 7.43562018817711E-", b" 7.43562018817711E-0011\r"):
+            with self.subTest(cut=cut):
+                with open(self.path("in.txt"), "wb") as f:
+                    f.write(whole + cut)
+                done = run("rankstep", ["--headless", "--report", "r.json"], self.dir)
+                self.assertEqual((done.returncode, done.stderr), (0, ""))
+                warning = (f"Abgeschnittene letzte Zeile: Zeile {lines + 1} der Intervalldatei hat nur "
+                           f"{len(cut)} von 25 Zeichen; ihr Wert wurde weggelassen")
+                self.assertIn(warning, done.stdout)
+                report = self.report()
+                self.assertEqual(report["valueCount"], lines)
+                self.assertIn({"kind": "cutLine", "count": len(cut), "total": 25, "text": warning},
+                              report["warnings"])
+                self.assertEqual(self.files(), [b"in.txt", b"r.json"])
+                self.assertEqual(read(self.path("in.txt"), "rb"), whole + cut)
+
+    # Temporary files: none while a run lasts, so that a killed run leaves
+    # none; a rerun removes its own stale ones and nothing else.
+    def test_a_killed_run_leaves_no_temporary_file(self):
+        process = launch("gasrun", ["--headless", *self.SEEDED, "--runs", "1000", "--report", "r.json",
+                                    "--png", "p.png", "--draw-log", "d.log"], self.dir,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        out = self.path("out.txt")
+        deadline = time.time() + 60
+        while not (os.path.exists(out) and os.path.getsize(out) > 0) and time.time() < deadline:
+            time.sleep(0.01)
+        self.assertEqual(self.files(), [b"out.txt"], "no temporary file while the runs go on")
+        process.kill()
+        process.wait()
+        self.assertEqual(self.files(), [b"out.txt"])
+
+    def test_a_rerun_removes_its_own_stale_temporaries_only(self):
+        own = b".r.json.Ab12Cd.gasrun-rankstep.tmp"
+        live = b".r.json.Xy34Zw.gasrun-rankstep.tmp"  # its writer holds its lock
+        others = [b".r.json.Qq11Rr", b"notes.gasrun-rankstep.tmp", b".p.png.Ab12Cd.tmp"]
+        for name in [own, live, *others]:
+            with open(os.path.join(self.dir.encode(), name), "wb") as f:
+                f.write(b"partial")
+        other_user = harness.other_user()
+        if other_user:
+            foreign = b".d.log.Zz99Yy.gasrun-rankstep.tmp"
+            with open(os.path.join(self.dir.encode(), foreign), "wb") as f:
+                f.write(b"partial")
+            os.chown(os.path.join(self.dir.encode(), foreign), *other_user)
+            others.append(foreign)
+        holder = open(os.path.join(self.dir.encode(), live), "rb")
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        try:
+            done = run("gasrun", ["--headless", *self.SEEDED, "--report", "r.json"], self.dir)
+        finally:
+            holder.close()
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertEqual(self.files(), sorted([b"out.txt", b"r.json", live, *others]))
+        for name in [live, *others]:
+            self.assertEqual(read(os.path.join(self.dir.encode(), name), "rb"), b"partial")
+
+    # Outputs that are streams: written through the descriptor, never
+    # renamed over what it leads to.
+    def test_an_output_to_standard_output_or_error_is_written_as_a_stream(self):
+        reference = Reference(self.SEEDED)
+        # The path, and where standard output goes: a pipe, a log appended
+        # to (>>), a file emptied first (>).
+        for path, into in (("-", "pipe"), ("/dev/stdout", "pipe"), ("/dev/stdout", "appended log"),
+                           ("/dev/fd/1", "emptied log"), ("/dev/stderr", "pipe")):
+            with self.subTest(path=path, into=into):
+                for name in os.listdir(self.dir):
+                    os.remove(self.path(name))
+                log = self.path("run.log")
+                if into == "pipe":
+                    process = launch("gasrun", ["--headless", *self.SEEDED, "--report", path],
+                                     self.dir)
+                    out, err = process.communicate(timeout=120)
+                    status, kept = process.returncode, b""
+                    if path == "/dev/stderr":
+                        out, err = out + err, b""
+                    files = [b"out.txt"]
+                else:
+                    with open(log, "wb") as f:
+                        f.write(b"earlier\n")
+                    with open(log, "ab" if into == "appended log" else "wb") as stream:
+                        process = launch("gasrun", ["--headless", *self.SEEDED, "--report", path],
+                                         self.dir, stdout=stream)
+                    status, err = finish(process)
+                    out = read(log, "rb")
+                    kept = b"earlier\n" if into == "appended log" else b""
+                    files = [b"out.txt", b"run.log"]
+                self.assertEqual((status, err), (0, b"" if into == "pipe" else ""))
+                # What was there, the summary line, then the report.
+                self.assertTrue(out.startswith(kept + reference.summary), out[:120])
+                self.assertEqual(without_seconds(out[len(kept + reference.summary):]),
+                                 reference.report)
+                self.assertEqual(self.files(), files, "no file named '-', no temporary file")
+                self.assertEqual(read(self.path("out.txt"), "rb"), reference.out)
+
+    def test_a_write_protected_output_is_refused(self):
+        other_user = harness.other_user()
+        for name, content, mode in (("out.txt", b"earlier\r\n", 0o644), ("r.json", b"old", 0o444)):
+            with open(self.path(name), "wb") as f:
+                f.write(content)
+            os.chmod(self.path(name), mode)
+        as_user = None
+        if other_user:
+            # root may write any file, as the shell's `>` does: the user who
+            # may not is another.
+            for name in (".", "out.txt", "r.json"):
+                os.chown(self.path(name), *other_user)
+            as_user = lambda: (os.setgid(other_user[1]), os.setuid(other_user[0]))
+        process = launch("gasrun", ["--headless", "--report", "r.json"], self.dir,
+                         preexec_fn=as_user)
+        self.assertEqual(finish(process, timeout=60),
+                         (2, "gasrun: cannot write 'r.json': Permission denied\n"))
+        self.assertEqual(self.files(), [b"out.txt", b"r.json"])
+        self.assertEqual(read(self.path("r.json"), "rb"), b"old")
+        self.assertEqual(os.stat(self.path("r.json")).st_mode & 0o777, 0o444)
+        self.assertEqual(read(self.path("out.txt"), "rb"), b"earlier\r\n", "refused before it is emptied")
+
+    @unittest.skipUnless(harness.other_user(), "needs root, to plant another user's link")
+    def test_a_link_planted_in_a_sticky_shared_folder_is_not_followed(self):
+        # The kernel's rule for protected links: in a sticky folder that
+        # everyone may write, a link is followed only when it belongs to the
+        # one who follows it or to the folder's owner.
+        shared = self.path("shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o1777)
+        victim = self.path("precious.json")
+        for owner, follows in ((harness.other_user(), False), ((0, 0), True)):
+            with self.subTest(link_owner=owner[0]):
+                with open(victim, "wb") as f:
+                    f.write(b"precious")
+                link = os.path.join(shared, "report.json")
+                if os.path.lexists(link):
+                    os.remove(link)
+                os.symlink(victim, link)
+                os.lchown(link, *owner)
+                done = run("gasrun", ["--headless", *self.SEEDED, "--report", link], self.dir)
+                if follows:
+                    self.assertEqual((done.returncode, done.stderr), (0, ""))
+                    self.assertEqual(json.loads(read(victim))["program"], "gasrun")
+                else:
+                    self.assertEqual((done.returncode, done.stderr),
+                                     (2, f"gasrun: cannot write '{link}': Permission denied\n"))
+                    self.assertEqual(read(victim, "rb"), b"precious")
+                self.assertTrue(os.path.islink(link))
+                self.assertEqual(sorted(os.listdir(shared)), ["report.json"])
+
+    # Endless input: parsed as it is read, so that the first bad token ends
+    # it at once, and bounded by the memory the program can take.
+    def test_endless_input_ends_at_its_first_bad_token_or_at_the_memory_bound(self):
+        with self.subTest(input="/dev/urandom"):
+            process = launch("rankstep", ["--headless", "--input", "/dev/urandom", "--report",
+                                          "r.json"], self.dir)
+            status, err = finish(process, timeout=60)
+            self.assertEqual(status, 1)
+            self.assertTrue(err.startswith("Ungültige numerische Eingabe.\nZeile "), err[:80])
+            self.assertEqual(self.report()["error"], "Ungültige numerische Eingabe.")
+            self.assertEqual(self.files(), [b"r.json"])
+        with self.subTest(input="yes 1.5 |"):
+            limit = 600 * 1024 * 1024
+            if not starts_under_address_space_limit("rankstep", limit):
+                self.skipTest("rankstep does not start under an address-space limit")
+            yes = subprocess.Popen(["yes", "1.5"], stdout=subprocess.PIPE)
+            try:
+                process = launch("rankstep", ["--headless", "--input", "/dev/stdin", "--report",
+                                              "r.json"], self.dir, stdin=yes.stdout,
+                                 preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS,
+                                                                       (limit, limit)))
+                yes.stdout.close()
+                status, err = finish(process, timeout=120)
+            finally:
+                yes.kill()
+                yes.wait()
+            self.assertEqual(status, 1)
+            self.assertRegex(err, r"^Für mehr als [0-9]+ Werte reicht der Arbeitsspeicher nicht "
+                                  r"aus\.\n$")
+            values = int(err.split()[3])
+            self.assertTrue(1_000_000 < values < limit // 32, values)
+            self.assertEqual(self.report()["error"], err.strip())
+            self.assertEqual(self.files(), [b"r.json"])
+
+    # A reader never takes part of a run: rankstep waits, saying so, while a
+    # program appends a run (holds the runs' lock of the file), and gasrun
+    # waits with its append while a program reads the file.
+    def test_rankstep_waits_for_a_run_being_appended_and_ctrl_c_ends_the_wait(self):
+        whole = Reference(self.SEEDED).out
+        half = len(whole) // 50 * 25
+        waits = 'Warte auf "in.txt": ein anderes Programm schreibt gerade einen Lauf hinein\n'
+        for stop in (False, True):
+            with self.subTest(stopped_by_ctrl_c=stop):
+                for name in os.listdir(self.dir):
+                    os.remove(self.path(name))
+                with open(self.path("in.txt"), "wb") as f:
+                    f.write(whole[:half])
+                writer = os.open(self.path("in.txt"), os.O_WRONLY | os.O_APPEND)
+                lock_runs(writer, fcntl.F_WRLCK)
+                try:
+                    err = self.path("err.txt")
+                    with open(err, "wb") as e:
+                        process = launch("rankstep", ["--headless", "--report", "r.json"], self.dir,
+                                         stderr=e, stdout=subprocess.DEVNULL)
+                    self.assertTrue(wait_until(lambda: read(err) == waits), read(err))
+                    if stop:
+                        process.send_signal(signal.SIGINT)
+                    else:
+                        os.write(writer, whole[half:])
+                finally:
+                    lock_runs(writer, fcntl.F_UNLCK)
+                    os.close(writer)
+                self.assertEqual(finish(process)[0], 130 if stop else 0)
+                self.assertEqual(read(err), waits)
+                report = self.report()
+                self.assertIs(report["cancelled"], stop)
+                self.assertEqual(report["valueCount"], None if stop else len(whole) // 25)
+                self.assertEqual(self.files(), [b"err.txt", b"in.txt", b"r.json"])
+
+    def test_gasrun_appends_its_run_only_once_a_reader_is_done(self):
+        reference = Reference(self.SEEDED)
+        out = self.path("out.txt")
+        with open(out, "wb") as f:
+            f.write(b"earlier\r\n")
+        err = self.path("err.txt")
+        with open(err, "wb") as e:
+            process = launch("gasrun", ["--headless", *self.SEEDED, "--report", "r.json"], self.dir,
+                             stderr=e, stdout=subprocess.DEVNULL)
+        # Once gasrun has kept and emptied the file, a reader takes it.
+        self.assertTrue(wait_until(lambda: os.path.getsize(out) == 0))
+        kept = "gasrun: Die Ergebnisse, die out.txt enthielt, sind als out.txt.~1~ gesichert.\n"
+        waits = 'Warte auf "out.txt": ein anderes Programm liest die Datei gerade\n'
+        reader = os.open(out, os.O_RDONLY)
+        try:
+            lock_runs(reader, fcntl.F_RDLCK, wait=True)
+            self.assertTrue(wait_until(lambda: read(err) == kept + waits), read(err))
+            time.sleep(0.2)
+            self.assertEqual(os.path.getsize(out), 0, "nothing appended while the reader reads")
+        finally:
+            os.close(reader)
+        self.assertEqual(finish(process)[0], 0)
+        self.assertEqual(read(err), kept + waits)
+        self.assertEqual(read(out, "rb"), reference.out)
+        self.assertEqual(self.report(), {**reference.report, "backup": "out.txt.~1~"})
+        self.assertEqual(self.files(), [b"err.txt", b"out.txt", b"out.txt.~1~", b"r.json"])
+        self.assertEqual(read(self.path("out.txt.~1~"), "rb"), b"earlier\r\n")
+
+    # The memory check takes the smallest of the free memory, ulimit -v and
+    # the control group's limit, before anything is simulated.
+    def test_a_run_that_cannot_fit_under_the_address_space_limit_is_refused_at_once(self):
+        limit = 1024 * 1024 * 1024
+        if not starts_under_address_space_limit("gasrun", limit):
+            self.skipTest("gasrun does not start under an address-space limit")
+        process = launch("gasrun", ["--headless", "--events", "30000000", "--report", "r.json"],
+                         self.dir, preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS,
+                                                                         (limit, limit)))
+        message = "Für 30000000 Ereignisse reicht der Arbeitsspeicher nicht aus."
+        self.assertEqual(finish(process, timeout=60), (1, message + "\n"))
+        self.assertEqual(self.files(), [b"out.txt", b"r.json"])
+        self.assertEqual(read(self.path("out.txt"), "rb"), b"")
+        self.assertEqual(self.report()["error"], message)
+
+    @unittest.skipUnless(harness.memory_cgroup(), "needs root and a memory control group")
+    def test_a_run_that_cannot_fit_under_the_control_groups_limit_is_refused_at_once(self):
+        group = harness.memory_cgroup().child(f"faults-test-{os.getpid()}", 400 * 1024 * 1024)
+        try:
+            process = launch("gasrun", ["--headless", "--events", "20000000", "--report", "r.json"],
+                             self.dir, preexec_fn=group.enter)
+            message = "Für 20000000 Ereignisse reicht der Arbeitsspeicher nicht aus."
+            self.assertEqual(finish(process, timeout=60), (1, message + "\n"))
+        finally:
+            group.remove()
+        self.assertEqual(self.files(), [b"out.txt", b"r.json"])
+        self.assertEqual(read(self.path("out.txt"), "rb"), b"")
+
+    def test_the_help_says_what_quiet_drops(self):
+        for program in ("gasrun", "rankstep"):
+            done = run(program, ["--help"], self.dir)
+            self.assertEqual(done.returncode, 0)
+            self.assertRegex(done.stdout, r"\n  --quiet +no progress bar on standard error and no "
+                                          r"result line on standard output\n")
 
 
 @unittest.skipUnless(harness.can_mount(), "needs root to mount a small file system")

@@ -97,3 +97,84 @@ def can_mount():
             return False
         m.close()
         return True
+
+
+def other_user():
+    """uid and gid of an unprivileged user ("nobody") to plant files of or
+    to run a program as, when the tests run as root; None otherwise."""
+    if not is_root():
+        return None
+    import pwd
+    try:
+        entry = pwd.getpwnam("nobody")
+    except KeyError:
+        return None
+    return entry.pw_uid, entry.pw_gid
+
+
+class MemoryGroup:
+    """A control group with a memory limit (root only): a program started
+    with enter() as its preexec_fn runs under the limit."""
+
+    def __init__(self, folder, limit_file):
+        self.folder = folder
+        self.limit_file = limit_file
+
+    def child(self, name, limit):
+        folder = os.path.join(self.folder, name)
+        os.mkdir(folder)
+        with open(os.path.join(folder, self.limit_file), "w") as f:
+            f.write(str(limit))
+        return MemoryGroup(folder, self.limit_file)
+
+    def enter(self):
+        with open(os.path.join(self.folder, "cgroup.procs"), "w") as f:
+            f.write(str(os.getpid()))
+
+    def remove(self):
+        for _ in range(100):
+            try:
+                os.rmdir(self.folder)
+                return
+            except OSError:
+                import time
+                time.sleep(0.05)
+
+
+def memory_cgroup():
+    """The control group of this process where a child group with a memory
+    limit can be made (cgroup v1, or v2 with the memory controller given to
+    its children), or None."""
+    if not is_root():
+        return None
+    try:
+        with open("/proc/self/cgroup") as f:
+            groups = [line.rstrip("\n").split(":", 2) for line in f]
+        with open("/proc/self/mountinfo") as f:
+            mounts = [line.split() for line in f]
+    except OSError:
+        return None
+    for fields in mounts:
+        dash = fields.index("-")
+        kind, options = fields[dash + 1], fields[dash + 3].split(",")
+        root, point = fields[3], fields[4]
+        for hierarchy, controllers, path in groups:
+            if kind == "cgroup" and "memory" in options and "memory" in controllers.split(","):
+                limit_file = "memory.limit_in_bytes"
+            elif kind == "cgroup2" and hierarchy == "0" and controllers == "":
+                limit_file = "memory.max"
+            else:
+                continue
+            if root != "/" and not path.startswith(root):
+                continue
+            folder = point + (path[len(root):] if root != "/" else path)
+            if kind == "cgroup2":
+                try:
+                    with open(os.path.join(folder, "cgroup.subtree_control")) as f:
+                        if "memory" not in f.read().split():
+                            continue
+                except OSError:
+                    continue
+            if os.access(folder, os.W_OK):
+                return MemoryGroup(folder, limit_file)
+    return None

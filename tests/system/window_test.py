@@ -3,18 +3,21 @@ pressing "Berechnen" with xdotool, the screenshot shows the chart and
 out.txt grows; an invalid field text brings up the message box, whose
 German message the program also writes to standard error. rankstep opens
 the file given on its command line and one chosen in the "Öffnen..." dialog,
-and Ctrl+S saves its picture through the file dialog. At QT_SCALE_FACTOR=2
-the drawing is painted at the screen's pixels; gasrun fits a 1366 x 768
-screen; started in the home folder, as the desktop starts it, gasrun works
-in a folder of the user's own.
+and Ctrl+S saves its picture through the file dialog; the dialog shows a
+folder without opening the files in it. At QT_SCALE_FACTOR=2 the drawing is
+painted at the screen's pixels; gasrun fits a 1366 x 768 screen; started in
+the home folder, as the desktop starts it, gasrun works in a folder of the
+user's own.
 
 Coordinates are those of the form's client area, which lies below the menu
 bar: the client area is the first row of the form's white ground at the
 window's left edge. Each program keeps its settings in the test's own
 folder."""
 
+import ctypes
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import time
@@ -232,6 +235,67 @@ class RealWindows(WindowTest):
         self.assertEqual([n for n in os.listdir(self.dir) if n.startswith("chart")], ["chart.png"],
                          "no temporary file left beside it")
         self.close()
+
+    def test_the_file_dialog_shows_a_folder_without_opening_its_files(self):
+        # A file whose name tells no type: guessing it from its bytes would
+        # open it, and a special file that never answers (/proc/kmsg) would
+        # freeze the window.
+        with open(self.path("messwerte"), "w") as f:
+            f.writelines(f"{i}.5\n" for i in range(1, 1200))
+        self.open("rankstep", "Berechnung Permuationstests", ["messwerte"])
+        opened = OpenedFiles(self.dir)
+        try:
+            self.click(300, 330)
+            self.x("xdotool", "key", "ctrl+o")
+            self.assertTrue(self.wait_for_window("Datendatei", timeout=30), "no dialog")
+            time.sleep(0.5)
+            self.x("xdotool", "type", "--delay", "50", "mess")
+            time.sleep(1.5)
+            # The first Escape closes the completer's list of names, the
+            # second the dialog.
+            self.x("xdotool", "key", "Escape")
+            time.sleep(0.3)
+            self.x("xdotool", "key", "Escape")
+            self.assertTrue(wait_for(lambda: not self.x("xdotool", "search", "--onlyvisible", "--name",
+                                                        "Datendatei", check=False).stdout.split()),
+                            "the dialog did not close")
+            self.assertNotIn("messwerte", opened.names(), "a file opened to show it")
+        finally:
+            opened.close()
+        self.assertTrue(self.title().endswith("– messwerte"), self.title())
+        self.close()
+
+
+class OpenedFiles:
+    """The names of a folder's entries opened or read since the watch began
+    (inotify)."""
+
+    IN_ACCESS, IN_OPEN = 0x1, 0x20
+
+    def __init__(self, folder):
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        if self.fd < 0 or libc.inotify_add_watch(self.fd, folder.encode(),
+                                                 self.IN_ACCESS | self.IN_OPEN) < 0:
+            raise OSError(ctypes.get_errno(), "inotify")
+
+    def names(self):
+        found = set()
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except BlockingIOError:
+                return found
+            at = 0
+            while at < len(data):
+                _, _, _, length = struct.unpack_from("iIII", data, at)
+                name = data[at + 16:at + 16 + length].rstrip(b"\0")
+                if name:  # the folder itself has none
+                    found.add(name.decode())
+                at += 16 + length
+
+    def close(self):
+        os.close(self.fd)
 
 
 @unittest.skipUnless(all(shutil.which(t) for t in TOOLS), "needs Xvfb, xdotool, imagemagick")
