@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QMessageBox>
 #include <QSettings>
@@ -58,9 +59,10 @@ int desktopMain(int argc, char** argv, const shell::ProgramDescription& program)
         const std::string note = program.startNote();
         if (!note.empty()) std::cerr << program.name << ": " << note << '\n';
       }
-      if (line.file) program.openDataFile(*line.file);
       FormWindow window(program);
       window.show();
+      // A table asks how to read it, over the window.
+      if (line.file) window.openDataFile(QFile::decodeName(QByteArray::fromStdString(*line.file)));
       return QApplication::exec();
     }
     case shell::Mode::help:

@@ -62,7 +62,9 @@ bool joinsNumbers(std::string_view token, char delimiter) {
 // file whose last line is cut and a table read row by row.
 class SeriesBuilder {
  public:
-  explicit SeriesBuilder(std::uint64_t limit) : limit_(limit) {}
+  // Without `keepValues` the values are counted, not kept.
+  explicit SeriesBuilder(std::uint64_t limit, bool keepValues = true)
+      : limit_(limit), keepValues_(keepValues) {}
 
   // Feeds the next piece of the file; returns false once a Ctrl-Z has
   // ended the data.
@@ -79,7 +81,8 @@ class SeriesBuilder {
       // The last line of an interval file lacks its line break: whatever
       // it holds may be part of a value, and is left out.
       token_.clear();
-      values_.resize(valuesBeforeLine_);
+      count_ = valuesBeforeLine_;
+      if (keepValues_) values_.resize(valuesBeforeLine_);
       lineValues_ = 0;
       series.cutLine = CutLine{line_, lineBytes_};
     }
@@ -88,13 +91,15 @@ class SeriesBuilder {
     if (linesWithValues_ >= 2 && valuesPerLine_ >= 2) series.valuesPerLine = valuesPerLine_;
     // Widen into the series only now: the doubles (8 bytes each) and the
     // series (16 bytes each) are the only copies that exist together.
-    series.valueCount = static_cast<std::int32_t>(values_.size());
+    series.valueCount = static_cast<std::int32_t>(count_);
     series.values.reserve(values_.size() + 1);
     series.values.push_back(0.0L);
     for (const double v : values_) series.values.push_back(static_cast<long double>(v));
     std::vector<double>().swap(values_);
     return series;
   }
+
+  std::uint64_t count() const { return count_; }
 
  private:
   bool feedBytes(std::string_view bytes) {
@@ -119,13 +124,15 @@ class SeriesBuilder {
 
   void finishToken() {
     if (token_.empty()) return;
-    if (values_.size() >= limit_) throwTooManyValues(limit_);
+    if (count_ >= limit_) throwTooManyValues(limit_);
     try {
-      values_.push_back(static_cast<double>(dataTokenValue(token_)));
+      const double value = static_cast<double>(dataTokenValue(token_));
+      if (keepValues_) values_.push_back(value);
+      ++count_;
     } catch (const UserError& error) {
       // A number beyond the double range needs no hint.
       const InputHint hint =
-          hasNumberForm(token_) ? InputHint::none : refusedTokenHint(token_, values_.empty());
+          hasNumberForm(token_) ? InputHint::none : refusedTokenHint(token_, count_ == 0);
       throw DataFileError(error.what(), ErrorDetail{tokenLine_, token_, 0, hint});
     }
     ++lineValues_;
@@ -138,7 +145,7 @@ class SeriesBuilder {
     ++completeLines_;
     ++line_;
     lineBytes_ = 0;
-    valuesBeforeLine_ = values_.size();
+    valuesBeforeLine_ = count_;
     countLine();
   }
 
@@ -156,6 +163,8 @@ class SeriesBuilder {
   static constexpr std::int64_t kIntervalLineBytes = 25;
 
   std::uint64_t limit_;
+  bool keepValues_;
+  std::uint64_t count_ = 0;  // values so far
   ByteOrderMark mark_;
   bool ended_ = false;  // by a Ctrl-Z
   std::string token_;
@@ -167,7 +176,7 @@ class SeriesBuilder {
   char previous_ = 0;
   std::int64_t completeLines_ = 0;
   bool intervalLayout_ = true;  // every complete line so far as in an interval file
-  std::size_t valuesBeforeLine_ = 0;
+  std::uint64_t valuesBeforeLine_ = 0;
   std::int32_t lineValues_ = 0;  // values of the line under way
   std::int64_t linesWithValues_ = 0;
   std::int32_t valuesPerLine_ = 0;  // of every line with values so far, or 0
@@ -230,6 +239,13 @@ DataSeries readDataText(std::string_view text) {
   SeriesBuilder builder(static_cast<std::uint64_t>(INT32_MAX));
   builder.feed(text);
   return builder.finish();
+}
+
+std::int64_t countDataFile(const std::string& path, RunObserver& observer) {
+  SeriesBuilder builder(UINT64_MAX, false);
+  readInPieces(path, observer, [&builder](std::string_view piece) { return builder.feed(piece); });
+  builder.finish();
+  return static_cast<std::int64_t>(builder.count());
 }
 
 DataSeries readDataFile(const std::string& path, RunObserver& observer) {

@@ -62,6 +62,10 @@ DataSeries readDataFile(const std::string& path, RunObserver& observer = silentO
 // The same reader on text held in memory.
 DataSeries readDataText(std::string_view text);
 
+// How many values the reader takes from the file, without keeping them.
+// Throws as readDataFile does.
+std::int64_t countDataFile(const std::string& path, RunObserver& observer = silentObserver());
+
 // One token of the file to its value (already rounded through double).
 // Throws UserError as readDataFile does.
 long double dataTokenValue(std::string_view token);
