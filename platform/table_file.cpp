@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <vector>
 
 #include "platform/data_source.h"
+#include "platform/text_to_number.h"
 #include "platform/user_error.h"
 
 namespace platform {
@@ -17,6 +19,10 @@ constexpr std::size_t kMaximumSampleCell = 256;
 constexpr std::size_t kSampleRows = 50;
 constexpr std::int64_t kIntervalLineBytes = 25;  // 23 characters, CR and LF
 constexpr const char* kMissingValue = "Fehlender Wert";
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 char delimiterChar(Delimiter delimiter) {
   switch (delimiter) {
@@ -60,6 +66,11 @@ class CellScanner {
       else if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f')
         kind = Kind::blank;
       kinds_[c] = kind;
+      // Inside an unquoted cell only these end it; inside quotes only a
+      // quote, and a line feed is counted.
+      endsUnquoted_[c] =
+          kind == Kind::delimiter || kind == Kind::lineFeed || kind == Kind::endOfData;
+      endsQuoted_[c] = kind == Kind::quote || kind == Kind::lineFeed;
     }
     cell_.reserve(cellLimit_);
     collect_ = sink_.wants(0);
@@ -67,15 +78,32 @@ class CellScanner {
 
   // Feeds the next piece; returns false once a Ctrl-Z has ended the data.
   bool feed(std::string_view bytes) {
-    for (const char c : bytes) {
-      if (!step(c)) {
-        ended_ = true;
-        return false;
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    const char* p = begin;
+    bool going = true;
+    while (p != end) {
+      // The bodies of cells in runs: most bytes of a table.
+      if (state_ == State::unquoted || state_ == State::quoted) {
+        const bool* ends = state_ == State::unquoted ? endsUnquoted_ : endsQuoted_;
+        const char* run = p;
+        while (p != end && !ends[static_cast<unsigned char>(*p)]) ++p;
+        if (collect_) append(run, p);
+        if (p == end) break;
       }
-      if (c != '\n') ++lineBytes_;
-      previous_ = c;
+      here_ = offset_ + static_cast<std::uint64_t>(p - begin);
+      previous_ = p != begin ? p[-1] : last_;
+      if (!step(*p)) {
+        going = false;
+        ended_ = true;
+        ++p;
+        break;
+      }
+      ++p;
     }
-    return true;
+    if (p != begin) last_ = p[-1];
+    offset_ += static_cast<std::uint64_t>(p - begin);
+    return going;
   }
 
   // The end of the data: the row under way is complete.
@@ -85,15 +113,26 @@ class CellScanner {
   // Whether the data is an interval file whose last line lacks its line
   // break (and then how many bytes that line has).
   std::optional<CutLine> cutLine() const {
-    if (ended_ || !intervalLayout_ || completeLines_ == 0 || lineBytes_ == 0) return std::nullopt;
-    return CutLine{line_, lineBytes_};
+    const auto lineBytes = static_cast<std::int64_t>(offset_ - lineStart_);
+    if (ended_ || !intervalLayout_ || completeLines_ == 0 || lineBytes == 0) return std::nullopt;
+    return CutLine{line_, lineBytes};
   }
 
  private:
   enum class State { cellStart, unquoted, quoted, quoteInQuoted, afterQuote };
 
+  // One byte that may change the state (a cell's ordinary bytes are taken
+  // in runs by feed).
   bool step(char c) {
     const Kind kind = kinds_[static_cast<unsigned char>(c)];
+    if (state_ == State::quoteInQuoted) {
+      if (kind == Kind::quote) {
+        appendOne(c);  // a doubled quote
+        state_ = State::quoted;
+        return true;
+      }
+      state_ = State::afterQuote;  // the quote closed the cell's quoted part
+    }
     switch (state_) {
       case State::cellStart:
         switch (kind) {
@@ -122,7 +161,7 @@ class CellScanner {
             rowHasContent_ = true;
             startCell();
             state_ = State::unquoted;
-            append(c);
+            appendOne(c);
             return true;
         }
         return true;
@@ -140,31 +179,25 @@ class CellScanner {
             endCell();
             return true;
           case Kind::blank:
-            if (state_ == State::unquoted) append(c);  // trimmed at the cell's end
-            return true;
+            return true;  // after a quoted part: no part of the cell
           case Kind::quote:
           case Kind::other:
+            // Text after a quoted part belongs to the cell.
             state_ = State::unquoted;
-            append(c);
+            appendOne(c);
             return true;
         }
         return true;
       case State::quoted:
         if (kind == Kind::quote) {
           state_ = State::quoteInQuoted;
-        } else {
-          if (kind == Kind::lineFeed) newLine();
-          append(c);
-        }
-        return true;
-      case State::quoteInQuoted:
-        if (kind == Kind::quote) {
-          append(c);
-          state_ = State::quoted;
           return true;
         }
-        state_ = State::afterQuote;
-        return step(c);
+        if (kind == Kind::lineFeed) newLine();  // inside quotes the cell goes on
+        appendOne(c);
+        return true;
+      case State::quoteInQuoted:
+        return true;
     }
     return true;
   }
@@ -174,12 +207,14 @@ class CellScanner {
     if (column_ == 0) rowLine_ = line_;
   }
 
-  void append(char c) {
-    if (!collect_) return;
-    if (cell_.size() < cellLimit_)
-      cell_ += c;
-    else
-      overlong_ = true;
+  void append(const char* from, const char* to) {
+    const std::size_t room = cellLimit_ - cell_.size();
+    const auto length = static_cast<std::size_t>(to - from);
+    cell_.append(from, std::min(room, length));
+    overlong_ = overlong_ || length > room;
+  }
+  void appendOne(char c) {
+    if (collect_) append(&c, &c + 1);
   }
 
   void endCell() {
@@ -202,7 +237,8 @@ class CellScanner {
   // The row ends (a line feed, a Ctrl-Z or the end of the data): its last
   // cell, and the row unless it held nothing.
   void endOfRow() {
-    if (state_ == State::quoted) state_ = State::afterQuote;  // an unclosed quote ends here
+    if (state_ == State::quoted || state_ == State::quoteInQuoted)
+      state_ = State::afterQuote;  // an unclosed quote ends here
     if (state_ != State::cellStart) {
       endCell();
     } else if (rowHasContent_ && !whiteSpace_) {
@@ -215,18 +251,22 @@ class CellScanner {
     state_ = State::cellStart;
   }
 
-  // A line feed: an interval file's line is 23 characters, CR and LF.
+  // A line feed at here_: an interval file's line is 23 characters, CR
+  // and LF.
   void newLine() {
-    intervalLayout_ = intervalLayout_ && lineBytes_ == kIntervalLineBytes - 1 && previous_ == '\r';
+    const auto lineBytes = static_cast<std::int64_t>(here_ - lineStart_);
+    intervalLayout_ = intervalLayout_ && lineBytes == kIntervalLineBytes - 1 && previous_ == '\r';
     ++completeLines_;
     ++line_;
-    lineBytes_ = 0;
+    lineStart_ = here_ + 1;
   }
 
   const bool whiteSpace_;
   const std::size_t cellLimit_;
   Sink& sink_;
   Kind kinds_[256]{};
+  bool endsUnquoted_[256]{};
+  bool endsQuoted_[256]{};
   State state_ = State::cellStart;
   bool rowHasContent_ = false;
   bool collect_ = false;
@@ -237,9 +277,14 @@ class CellScanner {
   std::int64_t line_ = 1;
   std::int64_t cellLine_ = 1;
   std::int64_t rowLine_ = 1;
-  // The lines so far.
-  std::int64_t lineBytes_ = 0;
+  // Where the bytes are: offset_ of the piece's start, here_ of the byte
+  // that step() takes, lineStart_ of the line under way; the byte before
+  // here_, and the last byte of the pieces so far.
+  std::uint64_t offset_ = 0;
+  std::uint64_t here_ = 0;
+  std::uint64_t lineStart_ = 0;
   char previous_ = 0;
+  char last_ = 0;
   std::int64_t completeLines_ = 0;
   bool intervalLayout_ = true;
 };
@@ -267,6 +312,10 @@ std::string_view withoutMark(std::string_view text) {
 std::vector<std::vector<std::string>> sampleRows(std::string_view head, bool complete,
                                                  Delimiter delimiter, std::size_t maxRows) {
   head = withoutMark(head);
+  if (head.size() > kTableSampleBytes) {
+    head = head.substr(0, kTableSampleBytes);
+    complete = false;
+  }
   if (!complete) {
     const std::size_t last = head.rfind('\n');
     if (last != std::string_view::npos) head = head.substr(0, last + 1);
@@ -354,25 +403,35 @@ class CellReader {
   // cell that is no number.
   std::optional<double> value(std::string_view cell, bool overlong, std::int64_t line,
                               std::int32_t column) const {
-    if (!overlong && isMissingMarker(cell)) return std::nullopt;
-    std::string converted;
+    // Every missing value's mark begins with other than a digit.
+    if (!overlong && (cell.empty() || !isDigit(cell.front())) && isMissingMarker(cell))
+      return std::nullopt;
+    // With a decimal comma, the number in the plain reader's form.
+    char converted[kMaximumNumberLength];
     std::string_view number = cell;
     if (decimalComma_ && !overlong) {
-      converted = withPoint(cell);
-      number = converted;
+      if (cell.find('.') != std::string_view::npos) refused(cell, line, column);
+      std::copy(cell.begin(), cell.end(), converted);
+      const std::size_t comma = cell.find(',');
+      if (comma != std::string_view::npos) converted[comma] = '.';
+      number = std::string_view(converted, cell.size());
     }
-    if (overlong || !hasNumberForm(number))
-      throw DataFileError(
-          messages::invalidNumericInput,
-          ErrorDetail{line, std::string(cell.substr(0, kMaximumNumberLength)), column, hint(cell)});
-    try {
-      return static_cast<double>(dataTokenValue(number));
-    } catch (const UserError& error) {
-      throw DataFileError(error.what(), ErrorDetail{line, std::string(cell), column});
+    if (overlong || !hasNumberForm(number)) refused(cell, line, column);
+    long double extended = 0;
+    if (decimalToReal(number, extended)) {
+      const double held = static_cast<double>(extended);
+      if (!std::isinf(held)) return held;
     }
+    throw DataFileError(messages::overflow, ErrorDetail{line, std::string(cell), column});
   }
 
  private:
+  [[noreturn]] void refused(std::string_view cell, std::int64_t line, std::int32_t column) const {
+    throw DataFileError(
+        messages::invalidNumericInput,
+        ErrorDetail{line, std::string(cell.substr(0, kMaximumNumberLength)), column, hint(cell)});
+  }
+
   InputHint hint(std::string_view cell) const {
     if (decimalComma_) {
       if (cell.find('.') != std::string_view::npos && hasNumberForm(cell))
@@ -510,14 +569,16 @@ class TableReader {
  private:
   bool feedBytes(std::string_view bytes) {
     if (scanner_) return scanner_->feed(bytes);
-    head_ += bytes;
-    if (head_.size() < kTableSampleBytes &&
-        static_cast<std::size_t>(std::count(head_.begin(), head_.end(), '\n')) <= kSampleRows)
-      return true;
+    // The head takes what it still needs; once it holds enough rows (or as
+    // much as it may), the layout is found and the rest is parsed.
+    const std::string_view taken = bytes.substr(0, kTableSampleBytes - head_.size());
+    head_ += taken;
+    headLines_ += static_cast<std::size_t>(std::count(taken.begin(), taken.end(), '\n'));
+    if (head_.size() < kTableSampleBytes && headLines_ <= kSampleRows) return true;
     start(false);
     const std::string head = std::move(head_);
     head_.clear();
-    return scanner_->feed(head);
+    return scanner_->feed(head) && scanner_->feed(bytes.substr(taken.size()));
   }
 
   void start(bool complete) {
@@ -531,6 +592,7 @@ class TableReader {
   std::uint64_t limit_;
   ByteOrderMark mark_;
   std::string head_;
+  std::size_t headLines_ = 0;  // line feeds in head_
   TableLayout layout_;
   std::optional<ColumnSink> sink_;
   std::optional<CellScanner<ColumnSink>> scanner_;
@@ -688,9 +750,12 @@ TableLayout tableLayout(std::string_view head, bool complete, const TableOptions
   return layout;
 }
 
-TableSeries readTableText(std::string_view text, const TableOptions& options) {
+TableSeries readTableText(std::string_view text, const TableOptions& options,
+                          std::size_t pieceSize) {
   TableReader reader(options, true, static_cast<std::uint64_t>(INT32_MAX));
-  reader.feed(text);
+  pieceSize = std::max<std::size_t>(pieceSize, 1);
+  while (!text.empty() && reader.feed(text.substr(0, pieceSize)))
+    text.remove_prefix(std::min(pieceSize, text.size()));
   reader.finish();
   return seriesOf(reader);
 }

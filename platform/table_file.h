@@ -34,6 +34,7 @@
 // read, without holding more than the values and one buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -89,8 +90,10 @@ struct TableSeries {
 TableSeries readTableFile(const std::string& path, const TableOptions& options,
                           RunObserver& observer = silentObserver());
 
-// The same reader on text held in memory.
-TableSeries readTableText(std::string_view text, const TableOptions& options);
+// The same reader on text held in memory, handed to it in pieces of
+// `pieceSize` bytes as a file's pieces come.
+TableSeries readTableText(std::string_view text, const TableOptions& options,
+                          std::size_t pieceSize = SIZE_MAX);
 
 // What the reader would find, without keeping the values.
 struct TableCount {

@@ -215,6 +215,29 @@ TEST(TableText, QuotedCellsAsRfc4180HasThem) {
   }
 }
 
+// Handed over in pieces of any size, as a file's pieces come (a pipe may
+// give a byte at a time), the text gives what it gives in one piece: a BOM,
+// a quote, a CR LF or a cell cut between two pieces.
+TEST(TableText, PiecesOfAnySizeGiveWhatOnePieceGives) {
+  TableOptions first;
+  TableOptions second;
+  second.columnNumber = 2;
+  const std::pair<std::string, TableOptions> cases[] = {
+      {"\xEF\xBB\xBF\"a\nb\",\"say \"\"x\"\"\"\r\n1, \"2\" \r\n\"3;\" ,4\r\n5,6.5", second},
+      {"\"x\"\n\"1\" 0.5 7\n\"2\" 0.25 8\n", second},
+      {" 1.00000000000000E-0009\r\n-2.50000000000000E-0010\r\n 3.50000000000000E-0010\r", first},
+  };
+  for (const auto& [text, options] : cases) {
+    const TableSeries whole = readTableText(text, options);
+    ASSERT_GT(whole.series.valueCount, 0) << text;
+    for (const std::size_t piece : {1, 2, 3, 5}) {
+      const TableSeries pieces = readTableText(text, options, piece);
+      EXPECT_EQ(valuesOf(pieces), valuesOf(whole)) << text << piece;
+      EXPECT_EQ(pieces.series.cutLine, whole.series.cutLine) << text << piece;
+    }
+  }
+}
+
 TEST(TableText, MissingCellsAreAnErrorOrSkippedAndCounted) {
   const std::string text = "x;y\n1;2\n3;NA\n5;\n7\n9;-\n11;12\n13;nan\n";
   TableOptions y;
