@@ -569,12 +569,26 @@ class TableReader {
  private:
   bool feedBytes(std::string_view bytes) {
     if (scanner_) return scanner_->feed(bytes);
-    // The head takes what it still needs; once it holds enough rows (or as
-    // much as it may), the layout is found and the rest is parsed.
-    const std::string_view taken = bytes.substr(0, kTableSampleBytes - head_.size());
+    // The head takes what it still needs: it ends with its (kSampleRows +
+    // 1)th line that holds anything, or after kTableSampleBytes, wherever
+    // the pieces end, so that the layout is the same however the file
+    // comes. Then the layout is found and the rest is parsed.
+    std::string_view taken = bytes.substr(0, kTableSampleBytes - head_.size());
+    for (std::size_t at = 0; at < taken.size(); ++at) {
+      const char c = taken[at];
+      if (c == '\n') {
+        headRows_ += headLineHolds_ ? 1 : 0;
+        headLineHolds_ = false;
+        if (headRows_ > kSampleRows) {
+          taken = taken.substr(0, at + 1);
+          break;
+        }
+      } else if (static_cast<unsigned char>(c) > ' ') {
+        headLineHolds_ = true;
+      }
+    }
     head_ += taken;
-    headLines_ += static_cast<std::size_t>(std::count(taken.begin(), taken.end(), '\n'));
-    if (head_.size() < kTableSampleBytes && headLines_ <= kSampleRows) return true;
+    if (head_.size() < kTableSampleBytes && headRows_ <= kSampleRows) return true;
     start(false);
     const std::string head = std::move(head_);
     head_.clear();
@@ -592,7 +606,8 @@ class TableReader {
   std::uint64_t limit_;
   ByteOrderMark mark_;
   std::string head_;
-  std::size_t headLines_ = 0;  // line feeds in head_
+  std::size_t headRows_ = 0;    // lines of head_ that hold anything
+  bool headLineHolds_ = false;  // the line under way holds anything
   TableLayout layout_;
   std::optional<ColumnSink> sink_;
   std::optional<CellScanner<ColumnSink>> scanner_;

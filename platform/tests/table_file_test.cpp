@@ -226,6 +226,9 @@ TEST(TableText, PiecesOfAnySizeGiveWhatOnePieceGives) {
       {"\xEF\xBB\xBF\"a\nb\",\"say \"\"x\"\"\"\r\n1, \"2\" \r\n\"3;\" ,4\r\n5,6.5", second},
       {"\"x\"\n\"1\" 0.5 7\n\"2\" 0.25 8\n", second},
       {" 1.00000000000000E-0009\r\n-2.50000000000000E-0010\r\n 3.50000000000000E-0010\r", first},
+      // The first rows that find the layout end with a row, not a piece,
+      // and blank lines are no rows.
+      {std::string(60, '\n') + "a,b\n1,2.5\n", second},
   };
   for (const auto& [text, options] : cases) {
     const TableSeries whole = readTableText(text, options);
