@@ -364,13 +364,21 @@ QWidget* FormWindow::control(std::string_view name) const {
 
 void FormWindow::runHandler(const std::function<void()>& handler) {
   const shell::RunOutcome outcome = shell::guardRun(handler);
-  if (outcome.failed()) errorPresenter_(errorText(outcome.message).toStdString());
+  if (outcome.failed()) errorPresenter_(errorText(outcome.message, outcome.detail).toStdString());
 }
 
-// The message, and for a file error the file and its folder.
-QString FormWindow::errorText(const std::string& message) const {
+// The message; for a data file's error where it lies and what may help; for
+// a file error the file and its folder.
+QString FormWindow::errorText(const std::string& message,
+                              const std::optional<platform::ErrorDetail>& detail) const {
   QString text = QString::fromStdString(message);
-  if (!isFileMessage(message) || !program_.dataFiles) return text;
+  if (detail) {
+    text += "\n\n" + QString::fromStdString(platform::errorDetailText(*detail));
+    if (detail->hint != platform::InputHint::none)
+      text += "\n" + QString::fromStdString(
+                         platform::hintText(detail->hint, platform::HintWording::window));
+  }
+  if ((!detail && !isFileMessage(message)) || !program_.dataFiles) return text;
   const QFileInfo file(QString::fromStdString(program_.dataFiles().front()));
   return text + "\n\nDatei: " + file.fileName() +
          "\nOrdner: " + QDir::toNativeSeparators(file.absolutePath());
@@ -425,7 +433,13 @@ void FormWindow::finishRun() {
     close();
     return;
   }
-  if (outcome_.failed()) errorPresenter_(errorText(outcome_.message).toStdString());
+  if (outcome_.failed()) {
+    if (outcome_.detail && outcome_.detail->hint != platform::InputHint::none && program_.dataFiles)
+      hintedFile_ = QFileInfo(QString::fromStdString(program_.dataFiles().front()))
+                        .absoluteFilePath()
+                        .toStdString();
+    errorPresenter_(errorText(outcome_.message, outcome_.detail).toStdString());
+  }
 }
 
 void FormWindow::setInputsEnabled(bool enabled) {
@@ -473,7 +487,18 @@ void FormWindow::showDataFile() {
 
 void FormWindow::openDataFile(const QString& path) {
   if (running_ || !program_.openDataFile) return;
+  std::optional<ImportChoice> choice;
+  if (program_.readTable) {
+    const FileHead head = fileHead(path);
+    const bool hinted = QFileInfo(path).absoluteFilePath().toStdString() == hintedFile_;
+    if (head.readable && (asksHowToRead(head) || hinted)) {
+      choice = dialogs_.chooseImport ? dialogs_.chooseImport(this, path, head) : std::nullopt;
+      if (!choice) return;
+    }
+  }
   program_.openDataFile(path.toStdString());
+  if (choice) program_.readTable(choice->table);
+  hintedFile_.clear();
   showDataFile();
   // What the window shows is of the file before.
   showResult({});

@@ -62,6 +62,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -75,6 +76,7 @@
 #include "desktop/window_dialogs.h"
 #include "desktop/window_menus.h"
 #include "platform/canvas.h"
+#include "platform/user_error.h"
 #include "shell/program_description.h"
 #include "shell/run_guard.h"
 #include "shell/run_progress.h"
@@ -135,7 +137,10 @@ class FormWindow : public QWidget {
   // closing during a run (for tests).
   void setDialogs(WindowDialogs dialogs) { dialogs_ = std::move(dialogs); }
 
-  // The data file's new path, as "Öffnen..." and a drop take it.
+  // The data file's new path, as "Öffnen...", a drop and the command line
+  // take it. A file that looks like a table (or whose last run failed with
+  // a hint) is shown in the import dialog first; cancelled, the file is not
+  // opened.
   void openDataFile(const QString& path);
   // The working folder's new path, as "Ordner wählen..." takes it.
   void changeFolder(const QString& folder);
@@ -167,7 +172,8 @@ class FormWindow : public QWidget {
   void pressButton();
   void showDataFile();
   void redrawResults();
-  QString errorText(const std::string& message) const;
+  QString errorText(const std::string& message,
+                    const std::optional<platform::ErrorDetail>& detail) const;
 
   void chooseDataFile();
   void chooseFolder();
@@ -196,6 +202,9 @@ class FormWindow : public QWidget {
   QWidget* firstField_ = nullptr;
   std::function<void(const std::string&)> errorPresenter_;
   WindowDialogs dialogs_;
+  // The data file whose last run failed with a hint on how to read it: it
+  // opens in the import dialog whatever it looks like.
+  std::string hintedFile_;
 
   // The GUI thread's view of the run.
   bool running_ = false;

@@ -151,7 +151,11 @@ int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessS
   if (outcome.failed()) {
     if (drawLog) drawLog->message(outcome.message);
     std::cerr << outcome.message << '\n';
-    if (outcome.detail) std::cerr << platform::errorDetailText(*outcome.detail) << '\n';
+    if (outcome.detail) {
+      std::cerr << platform::errorDetailText(*outcome.detail) << '\n';
+      if (outcome.detail->hint != platform::InputHint::none)
+        std::cerr << platform::hintText(outcome.detail->hint) << '\n';
+    }
     status = 1;
   } else if (outcome.ending == shell::RunOutcome::Ending::cancelled) {
     // A signal stopped a run or the runs still to come; one after the

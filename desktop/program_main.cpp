@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QMessageBox>
 #include <QSettings>
@@ -26,9 +27,10 @@ int desktopMain(int argc, char** argv, const shell::ProgramDescription& program)
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   shell::HeadlessSettings settings;
   const shell::OptionTable options = shell::commandLineOptions(program, settings);
-  // A program that opens data files takes one as the window's argument.
-  const bool takesFile = static_cast<bool>(program.openDataFile);
-  const shell::CommandLine line = shell::parseCommandLine(options, arguments, takesFile);
+  // A program that opens data files takes one as the window's argument, and
+  // headless as its file option's value.
+  const std::string fileOption = program.openDataFile ? program.fileOption : std::string();
+  const shell::CommandLine line = shell::parseCommandLine(options, arguments, fileOption);
   switch (line.mode) {
     case shell::Mode::window: {
       // A signal that ends the window's program takes its temporary files
@@ -57,23 +59,31 @@ int desktopMain(int argc, char** argv, const shell::ProgramDescription& program)
         const std::string note = program.startNote();
         if (!note.empty()) std::cerr << program.name << ": " << note << '\n';
       }
-      if (line.file) program.openDataFile(*line.file);
       FormWindow window(program);
       window.show();
+      // A table asks how to read it, over the window.
+      if (line.file) window.openDataFile(QFile::decodeName(QByteArray::fromStdString(*line.file)));
       return QApplication::exec();
     }
     case shell::Mode::help:
-      std::cout << shell::helpText(program.name, options, takesFile);
+      std::cout << shell::helpText(program.name, options, fileOption);
       return 0;
     case shell::Mode::version:
       std::cout << shell::versionText(program.name);
       return 0;
     case shell::Mode::invalid:
       std::cerr << program.name << ": " << line.problem << '\n'
-                << shell::usageText(program.name, options, takesFile);
+                << shell::usageText(program.name, options, fileOption);
       return 2;
     case shell::Mode::headless:
       break;
+  }
+  if (program.checkOptions) {
+    if (const std::optional<std::string> problem = program.checkOptions()) {
+      std::cerr << program.name << ": " << *problem << '\n'
+                << shell::usageText(program.name, options, fileOption);
+      return 2;
+    }
   }
   // An output that names a data file or another output would destroy what
   // the run reads or writes: refused before anything is read or written.
@@ -81,7 +91,7 @@ int desktopMain(int argc, char** argv, const shell::ProgramDescription& program)
       program.dataFiles ? program.dataFiles() : std::vector<std::string>{};
   if (const auto conflict = shell::outputConflict(shell::outputFiles(settings), dataFiles)) {
     std::cerr << program.name << ": " << *conflict << '\n'
-              << shell::usageText(program.name, options, takesFile);
+              << shell::usageText(program.name, options, fileOption);
     return 2;
   }
   return runHeadless(program, settings);

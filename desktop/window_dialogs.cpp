@@ -120,6 +120,7 @@ WindowDialogs standardDialogs() {
             box.exec();
             return box.clickedButton() == stop;
           },
+      .chooseImport = chooseImport,
   };
 }
 

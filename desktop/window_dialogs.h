@@ -8,6 +8,9 @@
 #include <QAbstractFileIconProvider>
 #include <QString>
 #include <functional>
+#include <optional>
+
+#include "desktop/import_dialog.h"
 
 class QFileDialog;
 class QWidget;
@@ -30,6 +33,11 @@ struct WindowDialogs {
   // Asked when the window is closed while a run lasts: true to stop the run
   // and close, false to let it go on.
   std::function<bool(QWidget* parent)> confirmCloseDuringRun;
+  // How to read a data file that looks like a table (import_dialog.h);
+  // none when the user cancels.
+  std::function<std::optional<ImportChoice>(QWidget* parent, const QString& path,
+                                            const FileHead& head)>
+      chooseImport;
 };
 
 // Qt's file dialogs and message boxes.

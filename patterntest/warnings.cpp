@@ -14,6 +14,10 @@ const char* warningKindName(WarningKind kind) {
       return "testsLeftOfRedLine";
     case WarningKind::cutLine:
       return "cutLine";
+    case WarningKind::columns:
+      return "columns";
+    case WarningKind::missing:
+      return "missing";
   }
   return "";
 }
@@ -65,7 +69,8 @@ std::string listOfT(const std::vector<std::int32_t>& ts) {
 }
 
 bool changesReading(WarningKind kind) {
-  return kind == WarningKind::equalNeighbours;
+  // Columns read interleaved make any verdict one on a mixture.
+  return kind == WarningKind::equalNeighbours || kind == WarningKind::columns;
 }
 
 }  // namespace patterntest

@@ -27,6 +27,13 @@ enum class WarningKind {
   // appended a run), and its value was left out. count: the characters the
   // line has, total: those of a whole line.
   cutLine,
+  // A file whose lines all hold the same number of values, two or more,
+  // read as one series row by row: a table's columns interleaved. count:
+  // the values of a line, total: the values read.
+  columns,
+  // Missing cells of a table's column, skipped. count: those cells, total:
+  // the cells of the column.
+  missing,
 };
 
 struct Warning {
@@ -37,7 +44,7 @@ struct Warning {
 };
 
 // The kind's name in the report: "equalNeighbours", "tooFewValues",
-// "testsLeftOfRedLine", "cutLine".
+// "testsLeftOfRedLine", "cutLine", "columns", "missing".
 const char* warningKindName(WarningKind kind);
 
 // How many i in 1..count-1 have series[i] == series[i+1].

@@ -4,9 +4,10 @@
 // such character, at most 64 characters (a longer run is split and its rest
 // read as the next number). A number has the form [+|-] digits ["." digits]
 // [(E|e) [+|-] digits] with "." whatever the locale (a leading or trailing
-// point is accepted: ".5", "5."). A Ctrl-Z character (code 26) ends the data.
-// Each value is read as the nearest extended real, held as the nearest
-// double and widened back, so every value of the series is a double.
+// point is accepted: ".5", "5."). A Ctrl-Z character (code 26) ends the data;
+// a UTF-8 byte order mark at the start is skipped. Each value is read as the
+// nearest extended real, held as the nearest double and widened back, so
+// every value of the series is a double.
 //
 // Every number of the file before any Ctrl-Z is kept, the last one included
 // whether or not white space follows it; except in an interval file (every
@@ -14,15 +15,9 @@
 // its line break, as a program killed while appending leaves it: that line
 // is cut, and its value is left out.
 //
-// The file is parsed as it is read, so that the first token that is not a
-// number ends the reading at once, and the values are bounded by the memory
-// the program can take: a pipe or a device that never ends (`yes 1.5 |`,
-// /dev/urandom) cannot fill the memory. A pipe, a terminal or a device is
-// waited for in steps that ask the observer whether to stop.
-//
-// A regular file is read under a shared lock on its runs (interval_file.h):
-// a gasrun appending a run to it finishes the run first, and the reader
-// waits, telling the observer so.
+// The file is read as it comes (data_source.h): parsed as it is read, ended
+// by the first token that is not a number, bounded by the memory the
+// program can take, and read under a shared lock on its runs.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +25,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/data_source.h"
 #include "platform/run_observer.h"
 #include "platform/types.h"
+#include "platform/user_error.h"
 
 namespace platform {
 
@@ -46,27 +43,43 @@ struct DataSeries {
   extendedvektor values;  // values[1..valueCount] in file order; values[0] = 0
   std::int32_t valueCount = 0;
   std::optional<CutLine> cutLine;
+  // When two or more lines hold values and every one holds the same
+  // number of them, 2 or more: that number (a table's rows, read one after
+  // the other as one series); else 0.
+  std::int32_t valuesPerLine = 0;
 };
 
-// Reads the file, reporting the phase "Datei lesen" in bytes (its size as
-// the steps of a regular file) and stopping with RunCancelled when the
-// observer asks. Throws UserError: "Datei nicht gefunden" for a missing
-// file, "E/A-Fehler %d" for other failures of the file, and a message for
-// more values than the memory can take; and DataFileError, with the 1-based
-// line and the text of the token, for the first token that is not a number
-// ("Ungültige numerische Eingabe") or lies beyond the double range
-// ("Gleitkommaüberlauf").
+// Reads the file ("-": standard input), reporting the phase "Datei lesen" in
+// bytes (its size as the steps of a regular file) and stopping with
+// RunCancelled when the observer asks. Throws UserError: "Datei nicht
+// gefunden" for a missing file, "E/A-Fehler %d" for other failures of the
+// file, and a message for more values than the memory can take; and
+// DataFileError, with the 1-based line, the text of the token and what may
+// help, for the first token that is not a number ("Ungültige numerische
+// Eingabe") or lies beyond the double range ("Gleitkommaüberlauf").
 DataSeries readDataFile(const std::string& path, RunObserver& observer = silentObserver());
 
 // The same reader on text held in memory.
 DataSeries readDataText(std::string_view text);
 
+// How many values the reader takes from the file, without keeping them.
+// Throws as readDataFile does.
+std::int64_t countDataFile(const std::string& path, RunObserver& observer = silentObserver());
+
 // One token of the file to its value (already rounded through double).
 // Throws UserError as readDataFile does.
 long double dataTokenValue(std::string_view token);
 
-// The bytes a value takes while a series is read and widened (its double,
-// room for the array to grow, its extended real).
-inline constexpr std::uint64_t kBytesPerValueRead = 32;
+// Whether the token has the form of a number above.
+bool hasNumberForm(std::string_view token);
+
+// Whether a cell or token stands for a missing value: empty, "NA", "N/A",
+// "#N/A", "#NV", "NaN" (any case) or "-", as R, pandas, numpy and
+// spreadsheets write them.
+bool isMissingMarker(std::string_view text);
+
+// What may help with a token the reader refused; `first`: it is the first
+// token of the file.
+InputHint refusedTokenHint(std::string_view token, bool first);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/run_observer.h"
+#include "platform/table_file.h"
 #include "platform/text_metrics.h"
 
 namespace platform {
@@ -14,8 +15,12 @@ namespace platform {
 struct RunRequest {
   // The user's locale's decimal separator, for the number texts in and out.
   std::string decimalSeparator = ".";
-  // The data file the run reads, relative to the working directory.
+  // The data file the run reads, relative to the working directory ("-":
+  // standard input).
   std::string dataPath = "in.txt";
+  // How the data file's table is read: one column; none: the plain reader,
+  // numbers one after the other.
+  std::optional<TableOptions> table{};
   // The generator's seed; none: the run takes one from the clock.
   std::optional<std::uint64_t> seed{};
   // B, the most random permutations from which a test's p is taken; 0: the

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -65,9 +66,70 @@ std::string normalisedNumber(std::string_view text, std::string_view separator) 
   return out;
 }
 
+// The powers of ten that an extended real holds exactly (5^27 < 2^64).
+constexpr int kExactPowers = 28;
+constexpr long double kPowersOfTen[kExactPowers] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+// Clinger's fast path in extended precision: a number of at most 19
+// significant digits is an integer m < 2^64 times 10^e; with |e| <= 27 both
+// m and 10^|e| are exact extended reals, so one multiplication or division,
+// rounded to nearest, gives the nearest extended real to the decimal number,
+// exactly what strtold gives. Returns false for any other number.
+bool exactFastPath(std::string_view text, long double& value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::uint64_t mantissa = 0;
+  int digits = 0;  // significant digits in the mantissa
+  int exponent = 0;
+  const auto take = [&](char c) {
+    if (digits == 0 && c == '0') return true;  // a leading zero
+    if (digits == 19) return false;
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+    ++digits;
+    return true;
+  };
+  for (; i < text.size() && isDigit(text[i]); ++i)
+    if (!take(text[i])) return false;
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && isDigit(text[i]); ++i) {
+      if (!take(text[i])) return false;
+      --exponent;
+    }
+  }
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    bool negativeExponent = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
+    int written = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+      written = written * 10 + (text[i] - '0');
+      if (written > 100000) return false;
+    }
+    exponent += negativeExponent ? -written : written;
+  }
+  if (i != text.size()) return false;
+  long double magnitude = static_cast<long double>(mantissa);
+  if (mantissa != 0) {
+    if (exponent >= 0 && exponent < kExactPowers) {
+      magnitude *= kPowersOfTen[exponent];
+    } else if (exponent < 0 && -exponent < kExactPowers) {
+      magnitude /= kPowersOfTen[-exponent];
+    } else {
+      return false;
+    }
+  }
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 }  // namespace
 
 bool decimalToReal(std::string_view text, long double& value) {
+  if (exactFastPath(text, value)) return true;
   const std::string copy(text);
   errno = 0;
   value = strtold_l(copy.c_str(), nullptr, cLocale());

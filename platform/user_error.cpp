@@ -24,7 +24,64 @@ std::optional<ErrorDetail> errorDetailOf(const std::exception& error) {
 }
 
 std::string errorDetailText(const ErrorDetail& detail) {
-  return "Zeile " + std::to_string(detail.line) + ": '" + detail.token + "'";
+  std::string text = "Zeile " + std::to_string(detail.line);
+  if (detail.column > 0) text += ", Spalte " + std::to_string(detail.column);
+  return text + ": '" + detail.token + "'";
+}
+
+std::string hintText(InputHint hint, HintWording wording) {
+  const bool window = wording == HintWording::window;
+  // The window's "Öffnen..." shows a file that looks like a table, or whose
+  // reading failed with a hint, in its import dialog.
+  const std::string dialog = "\"Öffnen...\" im Menü \"Datei\"";
+  switch (hint) {
+    case InputHint::none:
+      return {};
+    case InputHint::header:
+      return window ? "Eine Kopfzeile? " + dialog + " liest eine Spalte einer Tabelle"
+                    : "Eine Kopfzeile? Eine Spalte einer Tabelle liest --column N oder "
+                      "--column NAME";
+    case InputHint::decimalComma:
+      return window ? "Ein Dezimalkomma? " + dialog + " liest Zahlen mit Dezimalkomma"
+                    : "Ein Dezimalkomma? --decimal-comma liest 1,5 als 1.5 (mit --column N; "
+                      "eine Zahl je Zeile: --column 1)";
+    case InputHint::decimalPoint:
+      return window ? "Ein Dezimalpunkt: als Dezimalzeichen ist das Komma gewählt"
+                    : "Ein Dezimalpunkt: mit --decimal-comma ist das Komma das Dezimalzeichen";
+    case InputHint::table:
+      return window ? "Zahlen durch ';' oder ',' getrennt: eine Tabelle; " + dialog +
+                          " liest eine Spalte"
+                    : "Zahlen durch ';' oder ',' getrennt: eine Tabelle; eine Spalte liest "
+                      "--column N";
+    case InputHint::delimiter:
+      return window ? "Ein anderes Trennzeichen? Der Import-Dialog wählt es"
+                    : "Ein anderes Trennzeichen? --delimiter tab|space|,|; nennt es";
+    case InputHint::missing:
+      return window ? "Ein fehlender Wert? " + dialog + " kann fehlende Werte überspringen"
+                    : "Ein fehlender Wert? --skip-missing überspringt leere Zellen, NA, "
+                      "NaN und - (mit --column N)";
+  }
+  return {};
+}
+
+const char* hintName(InputHint hint) {
+  switch (hint) {
+    case InputHint::none:
+      return "";
+    case InputHint::header:
+      return "header";
+    case InputHint::decimalComma:
+      return "decimalComma";
+    case InputHint::decimalPoint:
+      return "decimalPoint";
+    case InputHint::table:
+      return "table";
+    case InputHint::delimiter:
+      return "delimiter";
+    case InputHint::missing:
+      return "missing";
+  }
+  return "";
 }
 
 int ioErrorCode(int errnoValue) {

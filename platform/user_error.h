@@ -18,10 +18,23 @@ class UserError : public std::runtime_error {
   explicit UserError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// What may help with a data file the reader cannot take.
+enum class InputHint {
+  none,
+  header,        // a header line: a table's column is read with --column
+  decimalComma,  // "1,5": --decimal-comma
+  decimalPoint,  // "1.5" with --decimal-comma: a point is no decimal separator then
+  table,         // numbers joined by ';' or ',': a table, read by --column
+  delimiter,     // a cell holds another delimiter: --delimiter names it
+  missing,       // NA, an empty cell: --skip-missing
+};
+
 // Where in a data file the first value lies that the reader cannot take.
 struct ErrorDetail {
-  std::int64_t line = 0;  // 1-based
-  std::string token;      // the text of the value, at most 64 characters (bytes of the file)
+  std::int64_t line = 0;    // 1-based
+  std::string token;        // the text of the value, at most 64 characters (bytes of the file)
+  std::int32_t column = 0;  // 1-based column of a table; 0 for the plain reader
+  InputHint hint = InputHint::none;
   friend bool operator==(const ErrorDetail&, const ErrorDetail&) = default;
 };
 
@@ -41,8 +54,20 @@ class DataFileError : public UserError {
 // The detail of an error that has one.
 std::optional<ErrorDetail> errorDetailOf(const std::exception& error);
 
-// The detail as the programs tell it: "Zeile 2: 'abc'".
+// The detail as the programs tell it: "Zeile 2: 'abc'", "Zeile 7, Spalte 2:
+// 'NA'".
 std::string errorDetailText(const ErrorDetail& detail);
+
+// Whom a hint speaks to: the command line names options, the window its
+// import dialog.
+enum class HintWording { commandLine, window };
+
+// The hint's German sentence; empty for InputHint::none.
+std::string hintText(InputHint hint, HintWording wording = HintWording::commandLine);
+
+// The hint's name in the report: "header", "decimalComma", ...; empty for
+// none.
+const char* hintName(InputHint hint);
 
 // The messages users meet. Each returns the text exactly as the programs
 // show it before the message-box rule is applied.

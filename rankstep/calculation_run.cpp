@@ -41,8 +41,10 @@ void button1Click(RankstepState& state, platform::Canvas& canvas,
 
     if (!fitted) drawChartFrame(canvas, state.vectorLength, quantileTable, separator);
 
-    const std::optional<patterntest::Warning> cutLine =
-        readInputSeries(state, request.dataPath, request.observerOrSilent());
+    reached.input = requestedInput(request.dataPath, request.table);
+    const InputRead read =
+        readInputSeries(state, request.dataPath, request.table, request.observerOrSilent());
+    reached.input = read.facts;
     reached.valueCount = state.valueCount;
 
     if (fitted) {
@@ -56,7 +58,8 @@ void button1Click(RankstepState& state, platform::Canvas& canvas,
     }
 
     judgeRun(state, verdictSettingsOf(request), request.observerOrSilent(), separator, reached);
-    if (cutLine) reached.warnings.insert(reached.warnings.begin(), *cutLine);
+    // What the reading found comes first.
+    reached.warnings.insert(reached.warnings.begin(), read.warnings.begin(), read.warnings.end());
     reached.resultLine = resultLine(reached, separator);
   } catch (const platform::UserError& error) {
     reached.error = error.what();

@@ -23,8 +23,8 @@ namespace rankstep {
 // what was drawn stays, and the state keeps the values it had reached. When
 // `result` is given it is reset and then filled as the run goes; on a
 // UserError it also receives the message as thrown. The data file is the
-// request's dataPath; the request's seed (else one from the clock) and
-// permutations fix the permutations of the verdict's p.
+// request's dataPath, read as the request's table says; the request's seed (else one from the
+// clock) and permutations fix the permutations of the verdict's p.
 //
 // With `fitted`, the chart's axes are fitted to the tests (fitted_chart.h)
 // instead of the fixed frame, drawn once the tests are done, with the

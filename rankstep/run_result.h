@@ -47,9 +47,22 @@ struct Verdict {
   patterntest::BandPlace bandPlace = patterntest::BandPlace::inside;  // where the band puts it
 };
 
+// How the data file was read: the path, and for a table's column what the
+// reader was asked and found.
+struct InputFacts {
+  std::string path;
+  std::optional<std::int32_t> columnNumber;  // a table's column, 1-based
+  std::optional<std::string> columnName;     // its header cell (or the name asked)
+  std::optional<std::string> delimiter;      // "tab", ";", ",", "space"
+  bool decimalComma = false;
+  bool header = false;
+  std::int64_t skippedMissing = 0;
+};
+
 struct RunResult {
-  std::optional<std::int32_t> t;                // once the vector length is known
-  std::optional<std::int32_t> valueCount;       // once the data file is read
+  std::optional<std::int32_t> t;           // once the vector length is known
+  std::optional<InputFacts> input;         // what the run was asked to read, then what it found
+  std::optional<std::int32_t> valueCount;  // once the data file is read
   std::optional<std::int64_t> equalNeighbours;  // i with x_i = x_(i+1), once the file is read
   std::vector<TestPoint> tests;
   std::int32_t testCount = 0;

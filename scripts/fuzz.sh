@@ -9,7 +9,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$(nproc)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-for target in data_file text_to_number command_line; do
+for target in data_file table_file text_to_number command_line; do
   mkdir -p "$work/$target/corpus" "$work/$target/artifacts"
   cp fuzz/corpus/"$target"/* "$work/$target/corpus/"
   echo "== $target: $seconds s"

@@ -40,7 +40,7 @@ std::optional<std::uint64_t> unsignedNumber(const std::string& text, std::uint64
 }
 
 CommandLine parseCommandLine(const OptionTable& options, const std::vector<std::string>& arguments,
-                             bool takesFile) {
+                             std::string_view fileOption) {
   CommandLine line;
   if (arguments.empty()) return line;
 
@@ -48,39 +48,62 @@ CommandLine parseCommandLine(const OptionTable& options, const std::vector<std::
   // to the table, so that a line with an unknown, repeated or incomplete
   // option changes nothing.
   bool headless = false;
+  bool positionalOnly = false;  // after "--"
   std::optional<std::string> file;
   std::vector<const Option*> seen;
   std::vector<std::pair<const Option*, std::string>> values;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--help") return {Mode::help, {}};
-    if (argument == "--version") return {Mode::version, {}};
-    const bool isHeadless = argument == "--headless";
-    const Option* option = isHeadless ? nullptr : findOption(options, argument);
-    if (!isHeadless && option == nullptr) {
-      if (argument.rfind("-", 0) == 0) return invalid("unknown option '" + argument + "'");
-      if (!takesFile || file) return invalid("unexpected argument '" + argument + "'");
+    const bool positional =
+        positionalOnly || argument == "-" || argument.empty() || argument.front() != '-';
+    if (positional) {
+      if (fileOption.empty() || file) return invalid("unexpected argument '" + argument + "'");
       file = argument;
       continue;
     }
-    if (isHeadless) {
+    if (argument == "--") {
+      positionalOnly = true;
+      continue;
+    }
+    if (argument == "--help" || argument == "-h") return {Mode::help, {}};
+    if (argument == "--version") return {Mode::version, {}};
+    if (argument == "--headless") {
       if (headless) return invalid("option " + argument + " given twice");
       headless = true;
       continue;
     }
+    // --name VALUE, or --name=VALUE.
+    const std::size_t equals =
+        argument.rfind("--", 0) == 0 ? argument.find('=') : std::string::npos;
+    const std::string name = argument.substr(0, equals);
+    const Option* option = findOption(options, name);
+    if (option == nullptr) return invalid("unknown option '" + name + "'");
     for (const Option* s : seen)
-      if (s == option) return invalid("option " + argument + " given twice");
+      if (s == option) return invalid("option " + name + " given twice");
     seen.push_back(option);
     std::string value;
-    if (!option->valueName.empty()) {
-      if (i + 1 == arguments.size()) return invalid("option " + argument + " needs a value");
+    if (equals != std::string::npos) {
+      if (option->valueName.empty()) return invalid("option " + name + " takes no value");
+      value = argument.substr(equals + 1);
+    } else if (!option->valueName.empty()) {
+      if (i + 1 == arguments.size()) return invalid("option " + name + " needs a value");
       value = arguments[++i];
     }
     values.emplace_back(option, std::move(value));
   }
-  if (!headless && file && values.empty()) return {Mode::window, {}, file};
-  if (!headless) return invalid("options are only taken with --headless");
-  if (file) return invalid("unexpected argument '" + *file + "'");
+  if (!headless) {
+    if (!values.empty()) return invalid("options are only taken with --headless");
+    if (file == "-") return invalid("standard input ('-') is read only with --headless");
+    return {Mode::window, {}, file};
+  }
+  if (file) {
+    const Option* option = findOption(options, fileOption);
+    for (const auto& [given, value] : values)
+      if (given == option)
+        return invalid("the data file is given twice: '" + *file + "' and " + given->name + " '" +
+                       value + "'");
+    if (option != nullptr) values.emplace_back(option, *file);
+  }
   for (const auto& [option, value] : values) {
     if (!option->take) continue;
     if (const std::optional<std::string> problem = option->take(value)) return invalid(*problem);
@@ -89,14 +112,18 @@ CommandLine parseCommandLine(const OptionTable& options, const std::vector<std::
   return line;
 }
 
-std::string usageText(std::string_view program, const OptionTable& options, bool takesFile) {
+std::string usageText(std::string_view program, const OptionTable& options,
+                      std::string_view fileOption) {
   const std::string first = "usage: " + std::string(program) + " [--headless";
   const std::string indent(first.size() + 1, ' ');
   std::string text = first;
   std::string line = first;
-  for (std::size_t i = 0; i < options.size(); ++i) {
-    std::string item = usageItem(options[i]);
-    if (i + 1 == options.size()) item += "]";
+  std::vector<std::string> items;
+  for (const Option& option : options) items.push_back(usageItem(option));
+  if (!fileOption.empty()) items.emplace_back("[FILE]");
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::string item = items[i];
+    if (i + 1 == items.size()) item += "]";
     if (line.size() + 1 + item.size() > kUsageWidth && line != first) {
       text += "\n" + indent + item;
       line = indent + item;
@@ -105,15 +132,16 @@ std::string usageText(std::string_view program, const OptionTable& options, bool
       line += " " + item;
     }
   }
-  if (options.empty()) text += "]";
-  if (takesFile) text += "\n       " + std::string(program) + " [FILE]";
+  if (items.empty()) text += "]";
+  if (!fileOption.empty()) text += "\n       " + std::string(program) + " [FILE]";
   text += "\n       " + std::string(program) + " --help";
   text += "\n       " + std::string(program) + " --version\n";
   return text;
 }
 
-std::string helpText(std::string_view program, const OptionTable& options, bool takesFile) {
-  std::string text = usageText(program, options, takesFile) + "\n";
+std::string helpText(std::string_view program, const OptionTable& options,
+                     std::string_view fileOption) {
+  std::string text = usageText(program, options, fileOption) + "\n";
   std::size_t width = 0;
   for (const Option& o : options)
     width = std::max(width, o.name.size() + (o.valueName.empty() ? 0 : 1 + o.valueName.size()));
@@ -122,6 +150,10 @@ std::string helpText(std::string_view program, const OptionTable& options, bool 
     head.resize(width, ' ');
     text += "  " + head + "  " + o.help + "\n";
   }
+  text += "\nAn option with a value also takes it as --option=VALUE; -h is --help.\n";
+  if (!fileOption.empty())
+    text += "FILE stands for " + std::string(fileOption) +
+            " FILE, - for standard input (headless only); after -- every argument is a FILE.\n";
   return text;
 }
 

@@ -1,12 +1,18 @@
 // A program's command line, parsed against the program's option table. No
 // arguments open the window; `--headless` runs the button's work without a
-// window, with the edit fields' texts given as options; `--help` prints the
-// usage and what each option does.
+// window, with the edit fields' texts given as options; `--help` (`-h`)
+// prints the usage and what each option does.
 //
 // Every option that takes a value takes the next argument as it stands, so
-// a field text may start with "-" or be empty (an emptied field). An option
-// given twice, an option not in the table, a positional argument or options
-// without `--headless` make the command line invalid (exit status 2).
+// a field text may start with "-" or be empty (an emptied field), or the
+// text after "=" in the GNU form `--option=VALUE`. A program that reads a
+// data file takes it as the one positional argument: the window on that
+// file, or headless the value of the file's option (`rankstep --headless
+// data.txt` is `--input data.txt`); "-" is such an argument (standard
+// input), and every argument after "--" is one. An option given twice, an
+// option not in the table, a positional argument the program does not take
+// or options without `--headless` make the command line invalid (exit
+// status 2).
 #pragma once
 
 #include <functional>
@@ -38,21 +44,25 @@ struct CommandLine {
 };
 
 // `arguments` without the program's name. The values of the options given
-// reach their `take` functions in the order of the arguments.
-// `takesFile`: the window takes a data file as the one positional argument.
+// reach their `take` functions in the order of the arguments, a positional
+// file last. `fileOption`: the option of the program's data file ("--input"),
+// for which a positional FILE stands; empty for a program without one.
 CommandLine parseCommandLine(const OptionTable& options, const std::vector<std::string>& arguments,
-                             bool takesFile = false);
+                             std::string_view fileOption = {});
 
 // The usage lines, each ending in a line break:
-//   usage: NAME [--headless [OPTION VALUE] ... ]
-//          NAME [FILE]                (takesFile: the window on that data file)
+//   usage: NAME [--headless [OPTION VALUE] ... [FILE]]
+//          NAME [FILE]                (fileOption: the window on that data file)
 //          NAME --help
 //          NAME --version
 // wrapped below the first option.
-std::string usageText(std::string_view program, const OptionTable& options, bool takesFile = false);
+std::string usageText(std::string_view program, const OptionTable& options,
+                      std::string_view fileOption = {});
 
-// The usage and one line per option with its help text.
-std::string helpText(std::string_view program, const OptionTable& options, bool takesFile = false);
+// The usage, one line per option with its help text, and the forms every
+// option takes.
+std::string helpText(std::string_view program, const OptionTable& options,
+                     std::string_view fileOption = {});
 
 // Value checks for option tables.
 // A decimal number without sign within [minimum, maximum].

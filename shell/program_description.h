@@ -6,10 +6,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/table_file.h"
 #include "shell/command_line.h"
 #include "shell/form_description.h"
 #include "shell/headless_settings.h"
@@ -57,6 +59,18 @@ struct ProgramDescription {
   // return it first. Without it the window opens no file and the command
   // line takes none.
   std::function<void(const std::string& path)> openDataFile{};
+  // The option that names the data file ("--input"): a positional FILE of
+  // the headless command line stands for it.
+  std::string fileOption{};
+  // Programs that read a column of a table: how the data file opened last
+  // is read, as the window's import dialog chose it (none: numbers one
+  // after the other). The window shows the dialog when it opens a file
+  // that looks like a table; openDataFile forgets the choice of the file
+  // before.
+  std::function<void(const std::optional<platform::TableOptions>& table)> readTable{};
+  // After the command line's options were taken: what is wrong with them
+  // together (exit status 2 with the usage), or nothing.
+  std::function<std::optional<std::string>()> checkOptions{};
   // The window's result line after a press: what the last run found, or
   // how it ended (an error's line may add what the message box does not
   // say). German, like every text of the window.

@@ -11,6 +11,16 @@ void writeErrorDetail(JsonWriter& json, const std::optional<platform::ErrorDetai
   json.beginObject();
   json.key("line").integer(detail->line);
   json.key("token").string(detail->token);
+  json.key("column");
+  if (detail->column > 0)
+    json.integer(detail->column);
+  else
+    json.null();
+  json.key("hint");
+  if (detail->hint != platform::InputHint::none)
+    json.string(platform::hintText(detail->hint));
+  else
+    json.null();
   json.endObject();
 }
 

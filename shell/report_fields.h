@@ -18,7 +18,8 @@ struct ReportWarning {
   std::string text;  // German, as the result line shows it
 };
 
-// "errorDetail": null, or {"line": 2, "token": "abc"}.
+// "errorDetail": null, or {"line": 2, "token": "abc", "column": null or 2,
+// "hint": null or what may help, as the command line says it}.
 void writeErrorDetail(JsonWriter& json, const std::optional<platform::ErrorDetail>& detail);
 
 // "warnings": [{"kind": ..., "count": ..., "total": ..., "text": ...}, ...].

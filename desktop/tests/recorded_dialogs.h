@@ -1,9 +1,11 @@
 // The window's dialogs replaced for the tests: each file chooser returns
 // the path set beforehand and records where it started; the "Über ..." box
-// and the guide's opening are recorded, not shown.
+// and the guide's opening are recorded, not shown; the import dialog
+// returns the choice set beforehand.
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "desktop/window_dialogs.h"
@@ -17,6 +19,10 @@ struct RecordedDialogs {
   QString aboutText;
   bool stopOnClose = true;  // the answer to the question before closing
   int closeQuestions = 0;
+  // The import dialog's answer (none: cancelled), and the files it was
+  // shown for.
+  std::optional<ImportChoice> importChoice;
+  std::vector<QString> imports;
 
   WindowDialogs dialogs() {
     const auto choose = [this](QWidget*, const QString& start) {
@@ -37,6 +43,11 @@ struct RecordedDialogs {
             [this](QWidget*) {
               ++closeQuestions;
               return stopOnClose;
+            },
+        .chooseImport =
+            [this](QWidget*, const QString& path, const FileHead&) {
+              imports.push_back(path);
+              return importChoice;
             },
     };
   }

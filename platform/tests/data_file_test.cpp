@@ -114,7 +114,7 @@ TEST(DataText, InvalidTokens) {
                          "inf",
                          "nan",
                          "1.2.3",
-                         "\xEF\xBB\xBF"
+                         "1 \xEF\xBB\xBF"
                          "1",
                          "1e5000"};
   for (const char* text : texts) {
@@ -133,6 +133,94 @@ TEST(DataText, InvalidTokens) {
   }
 }
 
+// What may help with a refused token, as a user would guess it.
+TEST(DataText, RefusedTokensGetAHintWhereOneFits) {
+  struct Case {
+    const char* text;
+    InputHint hint;
+  };
+  const Case cases[] = {
+      {"Zeit Wert\n1 2\n", InputHint::header},   // a header line
+      {"\"x\"\n\"1\" 2\n", InputHint::header},   // R's write.table
+      {",x\n0,1.5\n", InputHint::header},        // pandas' to_csv
+      {"Zeit;Wert\n1;2\n", InputHint::header},   // a spreadsheet's header
+      {"1.5\n2,25\n", InputHint::decimalComma},  // a German number
+      {"1,5;2,5\n", InputHint::table},           // a German spreadsheet's row
+      {"1.5,2.5,3\n", InputHint::table},         // a CSV row
+      {"1;NA;3\n", InputHint::table},            // with a missing cell
+      {"1\n2\nNA\n", InputHint::missing},        // R's missing value
+      {"1\n2\n-\n", InputHint::missing},
+      {"1\n2\nzwei\n", InputHint::none},  // a word among numbers
+      {"1 x\n", InputHint::none},         // not the first token
+      {"1\n1e400\n", InputHint::none},    // an overflow
+      {"#\n", InputHint::none},
+  };
+  for (const Case& c : cases) {
+    try {
+      readDataText(c.text);
+      ADD_FAILURE() << c.text;
+    } catch (const DataFileError& e) {
+      EXPECT_EQ(e.detail().hint, c.hint) << c.text;
+      EXPECT_EQ(e.detail().column, 0) << c.text;
+    }
+  }
+  EXPECT_EQ(hintText(InputHint::none), "");
+  EXPECT_NE(hintText(InputHint::header).find("--column"), std::string::npos);
+  EXPECT_NE(hintText(InputHint::decimalComma).find("--decimal-comma"), std::string::npos);
+  EXPECT_NE(hintText(InputHint::header, HintWording::window).find("Öffnen"), std::string::npos);
+}
+
+// A UTF-8 byte order mark at the start is skipped, however the pieces of
+// the file cut it; bytes that only begin like it stay.
+TEST(DataText, AByteOrderMarkAtTheStartIsSkipped) {
+  const DataSeries series = readDataText(
+      "\xEF\xBB\xBF"
+      "1.5\n2.5\n");
+  EXPECT_EQ(series.valueCount, 2);
+  EXPECT_EQ(series.values[1], 1.5L);
+  const std::string marked =
+      "\xEF\xBB\xBF"
+      "12";
+  const std::string unmarked =
+      "\xEF\xBB"
+      "12";
+  for (std::size_t cut = 0; cut <= marked.size(); ++cut) {
+    for (const std::string& text : {marked, unmarked}) {
+      if (cut > text.size()) continue;
+      ByteOrderMark mark;
+      std::string out;
+      std::string_view held;
+      const std::string_view first = mark.strip(std::string_view(text).substr(0, cut), held);
+      out += std::string(held) + std::string(first);
+      const std::string_view second = mark.strip(std::string_view(text).substr(cut), held);
+      out += std::string(held) + std::string(second) + std::string(mark.rest());
+      EXPECT_EQ(out, text == marked ? "12" : unmarked) << cut;
+    }
+  }
+  ByteOrderMark cutShort;
+  std::string_view held;
+  EXPECT_EQ(cutShort.strip("\xEF\xBB", held), "");
+  EXPECT_EQ(cutShort.rest(), "\xEF\xBB") << "a file that ends inside the mark keeps its bytes";
+}
+
+// A table read whole, row by row: the number of values every line holds.
+TEST(DataText, ValuesPerLineOfATableReadWhole) {
+  struct Case {
+    const char* text;
+    std::int32_t valuesPerLine;
+  };
+  const Case cases[] = {
+      {"1 2 3 4\n5 6 7 8\n", 4},
+      {"1\t2\r\n3\t4\r\n\r\n5\t6", 2},  // blank lines aside, the last without a break
+      {"1 2\n3\n", 0},
+      {"1 2 3 4\n", 0},  // one line: a series written in a row
+      {"1\n2\n", 0},
+      {"", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(readDataText(c.text).valuesPerLine, c.valuesPerLine) << c.text;
+}
+
 // The first token the reader cannot take, with its 1-based line.
 TEST(DataText, WhereTheFirstBadTokenLies) {
   struct Case {
@@ -146,14 +234,17 @@ TEST(DataText, WhereTheFirstBadTokenLies) {
       {"a header line",
        "Intervalle in s\n1.5\n2.5\n",
        "Ungültige numerische Eingabe",
-       {1, "Intervalle"}},
-      {"a decimal comma", "1.5\n2.5\n  4 3,5 7\n", "Ungültige numerische Eingabe", {3, "3,5"}},
+       {1, "Intervalle", 0, InputHint::header}},
+      {"a decimal comma",
+       "1.5\n2.5\n  4 3,5 7\n",
+       "Ungültige numerische Eingabe",
+       {3, "3,5", 0, InputHint::decimalComma}},
       {"Windows line ends", "1\r\n2\r\n\r\nx1\r\n", "Ungültige numerische Eingabe", {4, "x1"}},
       {"beyond the double range", "1\n1e400\n", "Gleitkommaüberlauf", {2, "1e400"}},
       {"a long run is cut at 64 characters",
        "\n\n" + letters70,
        "Ungültige numerische Eingabe",
-       {3, std::string(64, 'a')}},
+       {3, std::string(64, 'a'), 0, InputHint::header}},
       {"the rest of a long run",
        std::string(64, '1') + "x",
        "Ungültige numerische Eingabe",
@@ -212,7 +303,7 @@ TEST_F(DataFileTest, BadTokenInAFile) {
     ADD_FAILURE();
   } catch (const DataFileError& e) {
     EXPECT_STREQ(e.what(), "Ungültige numerische Eingabe");
-    EXPECT_EQ(e.detail(), (ErrorDetail{1, "Zeit"}));
+    EXPECT_EQ(e.detail(), (ErrorDetail{1, "Zeit", 0, InputHint::header}));
   }
 }
 

@@ -32,6 +32,7 @@ shell::FormDescription rankstepForm(RankstepProgram& program) {
            [&program](platform::Canvas& canvas, const platform::RunRequest& request) {
              platform::RunRequest run = request;
              run.dataPath = program.dataPath();
+             run.table = program.table;
              run.permutations = program.permutations;
              button1Click(program.state, canvas, run, &program.result, program.fitChart);
            }},

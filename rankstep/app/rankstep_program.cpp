@@ -23,7 +23,15 @@ shell::ProgramDescription rankstepProgram(RankstepProgram& program) {
             writeRankstepReport(json, program.result, outcome);
           },
       .libraries = {"Boost.Math (Boost Software License 1.0)"},
-      .openDataFile = [&program](const std::string& path) { program.input = path; },
+      .openDataFile =
+          [&program](const std::string& path) {
+            program.input = path;
+            program.table.reset();
+          },
+      .fileOption = "--input",
+      .readTable =
+          [&program](const std::optional<platform::TableOptions>& table) { program.table = table; },
+      .checkOptions = [&program] { return rankstepOptionsProblem(program); },
       .resultLine =
           [&program](const shell::RunOutcome& outcome) {
             return rankstepResultLine(program.result, outcome);

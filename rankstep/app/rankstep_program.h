@@ -6,7 +6,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/table_file.h"
 #include "rankstep/rankstep_state.h"
 #include "rankstep/run_result.h"
 #include "shell/program_description.h"
@@ -25,6 +27,14 @@ struct RankstepProgram {
   bool fitChart = false;
   // --permutations: B for the verdict's p; none: where needed, 9999.
   std::optional<std::int64_t> permutations;
+  // How the data file's table is read (--column and its options, or the
+  // window's import dialog); none: the plain reader.
+  std::optional<platform::TableOptions> table;
+  // --delimiter, --decimal-comma, --skip-missing as given, for the table
+  // of --column.
+  platform::TableOptions tableOptions;
+  bool columnGiven = false;
+  std::vector<std::string> tableOptionsGiven;
 };
 
 shell::ProgramDescription rankstepProgram(RankstepProgram& program);

@@ -19,6 +19,28 @@ void writeRankstepReport(shell::JsonWriter& json, const RunResult& result,
   json.beginObject();
   json.key("program").string("rankstep");
   json.key("t").integerOrNull(result.t);
+  json.key("input");
+  if (result.input) {
+    const InputFacts& input = *result.input;
+    json.beginObject();
+    json.key("path").string(input.path);
+    json.key("column");
+    if (input.columnNumber || input.columnName) {
+      json.beginObject();
+      json.key("number").integerOrNull(input.columnNumber);
+      json.key("name").stringOrNull(input.columnName);
+      json.endObject();
+    } else {
+      json.null();
+    }
+    json.key("delimiter").stringOrNull(input.delimiter);
+    json.key("decimalComma").boolean(input.decimalComma);
+    json.key("header").boolean(input.header);
+    json.key("skippedMissing").integer(input.skippedMissing);
+    json.endObject();
+  } else {
+    json.null();
+  }
   json.key("valueCount").integerOrNull(result.valueCount);
   json.key("tests").beginArray();
   for (const TestPoint& test : result.tests) {

@@ -1,4 +1,5 @@
-// rankstep's JSON report of a run: program, t, valueCount, tests (n, k,
+// rankstep's JSON report of a run: program, t, input (path, column {number,
+// name}, delimiter, decimalComma, header, skippedMissing), valueCount, tests (n, k,
 // statistic, statisticText, position, y, inside, p, pTwoSided), testCount,
 // outsideCount, shareText, share, equalNeighbours, verdict (n, t,
 // statistic, p, method, pChiSquare, pPermutation, permutations,

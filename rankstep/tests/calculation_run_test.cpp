@@ -66,14 +66,16 @@ struct Outcome {
 // One press of the button on `state` with the data file's content (none: a
 // missing file).
 Outcome press(RankstepState& state, const std::optional<std::string>& content,
-              const std::string& separator = ".") {
+              const std::string& separator = ".",
+              const std::optional<platform::TableOptions>& table = std::nullopt) {
   TempDirectory directory;
   const std::string path = content ? directory.write(*content) : directory.missing();
   std::ostringstream log;
   platform::DrawLogCanvas canvas(log);
   Outcome outcome;
   try {
-    button1Click(state, canvas, {.decimalSeparator = separator, .dataPath = path}, &outcome.result);
+    button1Click(state, canvas, {.decimalSeparator = separator, .dataPath = path, .table = table},
+                 &outcome.result);
   } catch (const platform::UserError& error) {
     outcome.error = platform::messageBoxText(error.what());
   }
@@ -330,6 +332,66 @@ TEST(CalculationRun, AFailedReadKeepsTheSeriesOfTheEarlierRun) {
   EXPECT_EQ(state.valueCount, 1251);
   EXPECT_EQ(state.inputSeries, series);
   EXPECT_TRUE(failed.result.tests.empty()) << "the result is that of the failed run";
+}
+
+// A table's column gives the run of its numbers written one a line: the
+// same drawing and tests; the run tells how it read the file, and warns of
+// skipped cells. A table read whole warns that its columns are interleaved.
+TEST(CalculationRun, ATablesColumnAndATableReadWhole) {
+  const std::string plain = numbers(1300);
+  std::string table = "Nr;Wert\n";
+  std::istringstream values(plain);
+  int row = 0;
+  for (std::string value; std::getline(values, value);) {
+    table += std::to_string(++row) + ";" + value + "\n";
+    if (row % 100 == 0) table += std::to_string(row) + ";NA\n";
+  }
+  RankstepState plainState;
+  const Outcome reference = press(plainState, plain);
+  ASSERT_FALSE(reference.error) << *reference.error;
+  ASSERT_TRUE(reference.result.input);
+  EXPECT_FALSE(reference.result.input->columnNumber);
+  EXPECT_FALSE(reference.result.input->delimiter);
+
+  platform::TableOptions column;
+  column.columnName = "wert";
+  column.skipMissing = true;
+  RankstepState tableState;
+  const Outcome read = press(tableState, table, ".", column);
+  ASSERT_FALSE(read.error) << *read.error;
+  EXPECT_EQ(read.lines, reference.lines);
+  ASSERT_EQ(read.result.tests.size(), reference.result.tests.size());
+  for (std::size_t i = 0; i < read.result.tests.size(); ++i)
+    EXPECT_EQ(read.result.tests[i].statistic, reference.result.tests[i].statistic);
+  const InputFacts& facts = *read.result.input;
+  EXPECT_EQ(facts.columnNumber, 2);
+  EXPECT_EQ(facts.columnName, "Wert");
+  EXPECT_EQ(facts.delimiter, ";");
+  EXPECT_TRUE(facts.header);
+  EXPECT_EQ(facts.skippedMissing, 13);
+  ASSERT_FALSE(read.result.warnings.empty());
+  const patterntest::Warning& missing = read.result.warnings.back();
+  EXPECT_EQ(missing.kind, patterntest::WarningKind::missing);
+  EXPECT_EQ(missing.text,
+            "Fehlende Werte: 13 von 1313 Zellen der Spalte 2 übersprungen (leer, NA, NaN oder -), "
+            "die erste in Zeile 102");
+
+  // Four numbers a line, read whole: interleaved columns, warned before the
+  // verdict.
+  std::string four;
+  for (int i = 0; i < 400; ++i)
+    four +=
+        std::to_string(i) + " " + std::to_string(i % 7) + " 3.5 " + std::to_string(i % 5) + "\n";
+  RankstepState fourState;
+  const Outcome whole = press(fourState, four);
+  ASSERT_FALSE(whole.error) << *whole.error;
+  ASSERT_FALSE(whole.result.warnings.empty());
+  EXPECT_EQ(whole.result.warnings.front().kind, patterntest::WarningKind::columns);
+  EXPECT_EQ(whole.result.resultLine.rfind("4 Werte je Zeile: als eine Reihe Zeile für Zeile "
+                                          "gelesen; für eine Spalte: --column N; ",
+                                          0),
+            0u)
+      << whole.result.resultLine;
 }
 
 }  // namespace

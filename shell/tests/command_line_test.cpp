@@ -11,10 +11,11 @@ namespace {
 
 using Arguments = std::vector<std::string>;
 
-// A program with one field option and one flag; the values taken are
-// recorded in `taken`.
+// A program with a field option, an odd-number option and a data file; the
+// values taken are recorded in `taken` and `input`.
 struct Fixture {
   std::map<std::string, std::string> taken;
+  std::optional<std::string> input;
   HeadlessSettings settings;
   OptionTable table() {
     OptionTable options = {
@@ -29,6 +30,7 @@ struct Fixture {
            taken["--odd"] = v;
            return std::nullopt;
          }},
+        fileOption("--input", "the data file", input),
     };
     for (Option& o : outputOptions(settings)) options.push_back(std::move(o));
     return options;
@@ -43,6 +45,8 @@ TEST(CommandLine, Modes) {
       {{"--headless", "--help"}, Mode::help},
       {{"--version"}, Mode::version},
       {{"--headless", "--field", "3", "--version"}, Mode::version},
+      {{"-h"}, Mode::help},
+      {{"--headless", "--bogus", "-h"}, Mode::invalid},  // the first fault is told
       {{"--headless"}, Mode::headless},
       {{"--headless", "--quiet"}, Mode::headless},
   };
@@ -84,8 +88,10 @@ TEST(CommandLine, UnusableCommandLinesTakeNoValue) {
       {{"--field", "3"}, "options without --headless"},
       {{"--headless", "--field"}, "a value missing at the end"},
       {{"--headless", "--bogus"}, "unknown option"},
-      {{"--headless", "in.txt"}, "positional argument"},
-      {{"--headless", "--field=3"}, "no --name=value form"},
+      {{"--headless", "in.txt"}, "a positional argument, no file taken"},
+      {{"--headless", "--quiet=yes"}, "a value for a flag"},
+      {{"--headless", "--field=3", "--field", "4"}, "an option twice, in both forms"},
+      {{"--headless", "-f"}, "a short option other than -h"},
       {{"--headless", "--headless"}, "a flag twice"},
       {{"--headless", "--field", "2", "--field", "3"}, "an option twice"},
       {{"--headless", "--png", ""}, "an empty file name"},
@@ -143,29 +149,62 @@ TEST(CommandLine, UsageWrapsBelowTheFirstOptionAndHelpListsEveryOption) {
       << help;
 }
 
-TEST(CommandLine, AProgramThatTakesAFileOpensItsWindowOnOne) {
+TEST(CommandLine, GnuFormsOfValues) {
+  Fixture f;
+  const CommandLine line =
+      f.parse({"--headless", "--field=3=4", "--odd=", "--png=a.png", "--report", "--x=y"});
+  EXPECT_EQ(line.mode, Mode::invalid) << "--odd= is an empty value, refused by the option";
+  Fixture g;
+  ASSERT_EQ(g.parse({"--headless", "--field=", "--png=a.png", "--report", "--x=y"}).mode,
+            Mode::headless);
+  EXPECT_EQ(g.taken["--field"], "") << "an emptied field";
+  EXPECT_EQ(g.settings.png, "a.png");
+  EXPECT_EQ(g.settings.report, "--x=y") << "a value after a blank is taken as it stands";
+  Fixture h;
+  ASSERT_EQ(h.parse({"--headless", "--field=a=b"}).mode, Mode::headless);
+  EXPECT_EQ(h.taken["--field"], "a=b") << "split at the first '='";
+}
+
+TEST(CommandLine, AProgramThatTakesAFileOpensItsWindowOnOneOrReadsItHeadless) {
   struct Case {
     Arguments arguments;
     Mode mode;
-    std::optional<std::string> file;
+    std::optional<std::string> file;   // the window's
+    std::optional<std::string> input;  // headless
     const char* why;
   };
   const Case cases[] = {
-      {{"data.txt"}, Mode::window, "data.txt", "the file alone"},
-      {{"-"}, Mode::invalid, {}, "an option-like name is an unknown option"},
-      {{"a.txt", "b.txt"}, Mode::invalid, {}, "two files"},
-      {{"a.txt", "--field", "3"}, Mode::invalid, {}, "a file with options"},
-      {{"--headless", "a.txt"}, Mode::invalid, {}, "headless takes its file as an option"},
-      {{}, Mode::window, {}, "no file: the default"},
+      {{"data.txt"}, Mode::window, "data.txt", {}, "the file alone"},
+      {{"-"}, Mode::invalid, {}, {}, "standard input is no window's file"},
+      {{"a.txt", "b.txt"}, Mode::invalid, {}, {}, "two files"},
+      {{"a.txt", "--field", "3"}, Mode::invalid, {}, {}, "a file with options"},
+      {{}, Mode::window, {}, {}, "no file: the default"},
+      {{"--headless", "a.txt"}, Mode::headless, {}, "a.txt", "headless: the file's option"},
+      {{"a.txt", "--headless", "--field", "3"}, Mode::headless, {}, "a.txt", "before the options"},
+      {{"--headless", "-"}, Mode::headless, {}, "-", "standard input"},
+      {{"--headless", "--input", "-"}, Mode::headless, {}, "-", "standard input by the option"},
+      {{"--headless", "--", "-x.txt"}, Mode::headless, {}, "-x.txt", "a name after --"},
+      {{"--headless", "a.txt", "--input", "b.txt"}, Mode::invalid, {}, {}, "two data files"},
+      {{"--headless", "a.txt", "b.txt"}, Mode::invalid, {}, {}, "two positional files"},
   };
   for (const Case& c : cases) {
     Fixture f;
-    const CommandLine line = parseCommandLine(f.table(), c.arguments, true);
-    EXPECT_EQ(line.mode, c.mode) << c.why;
+    const CommandLine line = parseCommandLine(f.table(), c.arguments, "--input");
+    EXPECT_EQ(line.mode, c.mode) << c.why << ": " << line.problem;
     EXPECT_EQ(line.file, c.file) << c.why;
-    EXPECT_TRUE(f.taken.empty()) << c.why;
+    EXPECT_EQ(f.input, c.input) << c.why;
+    if (c.mode != Mode::headless) {
+      EXPECT_TRUE(f.taken.empty()) << c.why;
+    }
   }
   EXPECT_EQ(Fixture().parse({"data.txt"}).mode, Mode::invalid) << "a program without a file";
+  Fixture f;
+  EXPECT_EQ(
+      parseCommandLine(f.table(), {"--headless", "a.txt", "--input", "b.txt"}, "--input").problem,
+      "the data file is given twice: 'a.txt' and --input 'b.txt'");
+  const std::string help = helpText("prog", f.table(), "--input");
+  EXPECT_NE(help.find("[--quiet] [FILE]]\n       prog [FILE]\n"), std::string::npos) << help;
+  EXPECT_NE(help.find("--option=VALUE"), std::string::npos) << help;
 }
 
 }  // namespace

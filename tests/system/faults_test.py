@@ -54,9 +54,11 @@ class MessagesOfTheEntryPoints(ProgramTest):
         ("rankstep", [], {"in.txt": "1 2 1e400\n"}, "Gleitkommaüberlauf.", "frame"),
     ]
 
-    # Where a data-file error lies: told on standard error after the
-    # message, and in the report.
-    DETAILS = {"1 2 1,5 3\n": (1, "1,5"), "1 2 1e400\n": (1, "1e400")}
+    # Where a data-file error lies and what may help: told on standard error
+    # after the message, and in the report.
+    DECIMAL_COMMA = ("Ein Dezimalkomma? --decimal-comma liest 1,5 als 1.5 (mit --column N; eine "
+                     "Zahl je Zeile: --column 1)")
+    DETAILS = {"1 2 1,5 3\n": (1, "1,5", DECIMAL_COMMA), "1 2 1e400\n": (1, "1e400", None)}
 
     def test_every_message(self):
         for program, options, files, message, drawn in self.CASES:
@@ -70,7 +72,8 @@ class MessagesOfTheEntryPoints(ProgramTest):
                 self.assertEqual(done.returncode, 1)
                 detail = self.DETAILS.get(files.get("in.txt")) if "--input" not in options else None
                 told = f"Zeile {detail[0]}: '{detail[1]}'\n" if detail else ""
-                self.assertEqual(done.stderr, message + "\n" + told)
+                hint = detail[2] + "\n" if detail and detail[2] else ""
+                self.assertEqual(done.stderr, message + "\n" + told + hint)
                 self.assertEqual(done.stdout, "Fehler: " + message +
                                  (f" ({told.strip()})" if detail else "") + "\n",
                                  "the summary line tells the error too")
@@ -89,7 +92,8 @@ class MessagesOfTheEntryPoints(ProgramTest):
                 report = json.loads(read(self.path("report.json")))
                 self.assertEqual(report["error"], message)
                 self.assertEqual(report["errorDetail"],
-                                 {"line": detail[0], "token": detail[1]} if detail else None)
+                                 {"line": detail[0], "token": detail[1], "column": None,
+                                  "hint": detail[2]} if detail else None)
                 if program == "gasrun":
                     self.assertEqual(read(self.path("out.txt")), "")
                 else:
@@ -100,6 +104,96 @@ class MessagesOfTheEntryPoints(ProgramTest):
                     self.assertEqual(report["tests"], [])
                     self.assertIsNone(report["shareText"])
                 self.tearDown()
+
+    # Every refusal of a data file, plain or read as a table: the message,
+    # where it lies (line, column, token) and what may help, on standard
+    # error, in the summary line and in the report; the chart frame is
+    # drawn, no test runs, and the data file is left as it was.
+    HEADER = "Eine Kopfzeile? Eine Spalte einer Tabelle liest --column N oder --column NAME"
+    TABLE = "Zahlen durch ';' oder ',' getrennt: eine Tabelle; eine Spalte liest --column N"
+    MISSING = ("Ein fehlender Wert? --skip-missing überspringt leere Zellen, NA, NaN und - (mit "
+               "--column N)")
+    REFUSALS = [
+        # options, in.txt, message, (line, column, token, hint) or None
+        ([], "Zeit\n1.5\n", "Ungültige numerische Eingabe", (1, None, "Zeit", HEADER)),
+        ([], "1.5;2.5\n3.5;4.5\n", "Ungültige numerische Eingabe", (1, None, "1.5;2.5", TABLE)),
+        ([], "1.5\nNA\n", "Ungültige numerische Eingabe",
+         (2, None, "NA", "Ein fehlender Wert? --skip-missing überspringt leere Zellen, NA, NaN und - "
+                         "(mit --column N)")),
+        (["--column", "2"], "a;b\n1;2\n3;NA\n", "Fehlender Wert", (3, 2, "NA", MISSING)),
+        (["--column", "b"], "a;b\n1;2\n3\n", "Fehlender Wert", (3, 2, "", MISSING)),
+        (["--column", "2"], "a;b\n1;2,5\n", "Ungültige numerische Eingabe",
+         (2, 2, "2,5", DECIMAL_COMMA)),
+        (["--column", "2", "--decimal-comma"], "a;b\n1;2.5\n", "Ungültige numerische Eingabe",
+         (2, 2, "2.5", "Ein Dezimalpunkt: mit --decimal-comma ist das Komma das Dezimalzeichen")),
+        (["--column", "2"], "a,b\n1,2;3\n", "Ungültige numerische Eingabe",
+         (2, 2, "2;3", "Ein anderes Trennzeichen? --delimiter tab|space|,|; nennt es")),
+        (["--column", "2"], "a,b\n1,zwei\n", "Ungültige numerische Eingabe", (2, 2, "zwei", None)),
+        (["--column", "2"], "a,b\n1,1e400\n", "Gleitkommaüberlauf", (2, 2, "1e400", None)),
+        (["--column", "5"], "1;2;3;4\n", "Die Spalte 5 gibt es nicht: die ersten Zeilen haben "
+         "höchstens 4 Spalten (Trennzeichen ;)", None),
+        (["--column", "Zeit"], "a,b\n1,2\n", "Die Spalte \"Zeit\" gibt es nicht; die Kopfzeile hat: "
+         "a, b", None),
+        (["--column", "1"], "1,5\n2,25\n", "Ist das Komma in \"1,5\" ein Dezimalkomma oder ein "
+         "Trennzeichen? --decimal-comma oder --delimiter , sagt es", None),
+    ]
+
+    def test_every_refusal_of_a_data_file(self):
+        for options, content, message, detail in self.REFUSALS:
+            with self.subTest(options=options, content=content):
+                self.setUp()
+                with open(self.path("in.txt"), "w") as f:
+                    f.write(content)
+                done = run("rankstep", ["--headless", "--draw-log", "draw.log", "--report",
+                                        "report.json", *options], self.dir)
+                self.assertEqual(done.returncode, 1)
+                shown = message + ("." if message[-1].isalnum() else "")  # as the message box adds it
+                place = ""
+                if detail:
+                    line, column, token, hint = detail
+                    place = f"Zeile {line}" + (f", Spalte {column}" if column else "") + f": '{token}'"
+                self.assertEqual(done.stderr, shown + "\n" + (place + "\n" if place else "") +
+                                 (detail[3] + "\n" if detail and detail[3] else ""))
+                self.assertEqual(done.stdout, "Fehler: " + shown + (f" ({place})" if place else "") +
+                                 "\n")
+                log = draw_log(self)
+                self.assertEqual(log[-2:], ["text 506 195 0.001", "message " + shown], "the frame")
+                report = json.loads(read(self.path("report.json")))
+                self.assertEqual(report["error"], shown)
+                self.assertEqual(report["errorDetail"],
+                                 {"line": detail[0], "token": detail[2], "column": detail[1],
+                                  "hint": detail[3]} if detail else None)
+                self.assertEqual(report["tests"], [])
+                self.assertEqual(report["input"]["path"], "in.txt")
+                self.assertEqual(sorted(os.listdir(self.dir)), ["draw.log", "in.txt", "report.json"])
+                self.assertEqual(read(self.path("in.txt")), content)
+                self.tearDown()
+
+    # Command lines that cannot be used: status 2 with the usage, before
+    # anything is read or written.
+    def test_unusable_command_lines_about_the_data_file(self):
+        with open(self.path("in.txt"), "w") as f:
+            f.write("1\n2\n")
+        for arguments, problem in [
+                (["--headless", "--decimal-comma"],
+                 "--decimal-comma is taken with --column N|NAME (for numbers one a line: --column 1)"),
+                (["--headless", "--skip-missing", "--report", "r.json"],
+                 "--skip-missing is taken with --column N|NAME (for numbers one a line: --column 1)"),
+                (["--headless", "a.txt", "--input", "b.txt"],
+                 "the data file is given twice: 'a.txt' and --input 'b.txt'"),
+                (["--headless", "--column", "0"],
+                 "--column needs a column number from 1 or a header's name, not '0'"),
+                (["--headless", "--column", "1", "--delimiter", "|"],
+                 "--delimiter needs tab, space, ',' or ';', not '|'"),
+                (["--headless", "--quiet=1"], "option --quiet takes no value"),
+                (["-"], "standard input ('-') is read only with --headless")]:
+            with self.subTest(arguments=arguments):
+                done = run("rankstep", arguments, self.dir)
+                self.assertEqual(done.returncode, 2)
+                self.assertTrue(done.stderr.startswith(f"rankstep: {problem}\nusage: rankstep "),
+                                done.stderr)
+                self.assertEqual(done.stdout, "")
+                self.assertEqual(sorted(os.listdir(self.dir)), ["in.txt"])
 
     def test_a_full_disk_fails_the_run_that_cannot_be_written(self):
         os.symlink("/dev/full", self.path("out.txt"))

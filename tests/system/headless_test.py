@@ -4,8 +4,10 @@ unusable command lines."""
 
 import json
 import os
+import random
 import re
 import signal
+import subprocess
 import sys
 import time
 import unittest
@@ -288,6 +290,97 @@ class Rankstep(HeadlessTest):
                            self.dir, env=locale)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertIn(upper_quantile_text, self.log())
+
+
+class YourData(HeadlessTest):
+    """One series of 3000 numbers as R, Python, a German spreadsheet and
+    another program hand it over: each gives exactly the tests and the
+    verdict of the same numbers written one a line."""
+
+    def setUp(self):
+        super().setUp()
+        rng = random.Random(30)
+        # Sizes and forms as other programs write them: shortest round trip
+        # (Python, pandas), 15 digits (R), numpy's %.18e.
+        values = [rng.lognormvariate(0, 3) * rng.choice((1, -1)) for _ in range(3000)]
+        self.texts = [(repr(v), "%.15g" % v, "%.18e" % v)[i % 3] for i, v in enumerate(values)]
+        self.write("plain.txt", "".join(t + "\n" for t in self.texts))
+
+    def rankstep(self, arguments, stdin=None):
+        """A run with a fixed seed; returns its summary line and report."""
+        for name in ("r.json",):
+            if os.path.exists(self.path(name)):
+                os.remove(self.path(name))
+        with open(self.path(stdin), "rb") if stdin else open(os.devnull, "rb") as given:
+            done = subprocess.run([harness.PROGRAMS["rankstep"], "--headless", "--t", "3",
+                                   "--seed", "5", "--report", "r.json", *arguments],
+                                  cwd=self.dir, env=harness.environment(), stdin=given,
+                                  capture_output=True, text=True, timeout=300)
+        self.assertEqual((done.returncode, done.stderr), (0, ""), arguments)
+        return done.stdout, json.loads(read(self.path("r.json")))
+
+    def test_every_form_gives_the_tests_of_the_plain_file(self):
+        texts = self.texts
+        de = [t.replace(".", ",") for t in texts]
+        self.write("r.csv", '"","x"\n' + "".join(f'"{i + 1}",{t}\n' for i, t in enumerate(texts)))
+        self.write("pandas.csv", ",Wert in s\r\n" + "".join(f"{i},{t}\r\n" for i, t in enumerate(texts)))
+        self.write("de.csv", "Datum;Zeit;Wert\n" +
+                   "".join(f"2026-01-{i % 28 + 1:02};12:00;{t}\n" for i, t in enumerate(de)))
+        self.write("table.txt", '"x"\n' + "".join(f'"{i + 1}" {t}\n' for i, t in enumerate(texts)))
+        with open(self.path("bom.txt"), "wb") as f:
+            f.write(b"\xef\xbb\xbf" + read(self.path("plain.txt"), "rb"))
+        summary, reference = self.rankstep(["--input", "plain.txt"])
+        self.assertEqual(reference["valueCount"], 3000)
+        self.assertEqual(len(reference["tests"]), 8)
+        self.assertEqual(reference["input"], {"path": "plain.txt", "column": None, "delimiter": None,
+                                              "decimalComma": False, "header": False,
+                                              "skippedMissing": 0})
+        forms = [
+            ("a CSV with a header, by number", ["r.csv", "--column", "2"], None,
+             {"number": 2, "name": "x"}, ","),
+            ("a CSV with a header, by name", ["--input=r.csv", "--column=x"], None,
+             {"number": 2, "name": "x"}, ","),
+            ("pandas with its index, CRLF", ["pandas.csv", "--column", "wert in s"], None,
+             {"number": 2, "name": "Wert in s"}, ","),
+            ("a German ';' file with decimal commas", ["--column", "Wert", "--decimal-comma",
+                                                        "de.csv"], None,
+             {"number": 3, "name": "Wert"}, ";"),
+            ("R's write.table, its header one cell short", ["table.txt", "--column", "x"], None,
+             {"number": 2, "name": "x"}, "space"),
+            ("standard input", ["-"], "plain.txt", None, None),
+            ("standard input by --input, as a table", ["--input", "-", "--column", "1"], "plain.txt",
+             {"number": 1, "name": None}, "space"),
+            ("a BOM", ["bom.txt"], None, None, None),
+            ("a file named without --input", ["plain.txt"], None, None, None),
+        ]
+        for why, arguments, stdin, column, delimiter in forms:
+            with self.subTest(why):
+                line, report = self.rankstep(arguments, stdin)
+                self.assertEqual(line, summary)
+                for field in ("valueCount", "tests", "testCount", "outsideCount", "share",
+                              "equalNeighbours", "verdict", "warnings"):
+                    self.assertEqual(report[field], reference[field], field)
+                self.assertEqual(report["input"]["column"], column)
+                self.assertEqual(report["input"]["delimiter"], delimiter)
+                self.assertEqual(report["input"]["header"], column is not None and
+                                 column["name"] is not None)
+
+    def test_a_table_read_whole_warns_and_its_columns_read_one_by_one(self):
+        columns = [self.texts[i::4] for i in range(4)]
+        self.write("four.txt", "".join(" ".join(row) + "\n" for row in zip(*columns)))
+        line, report = self.rankstep(["four.txt"])
+        warning = ("4 Werte je Zeile: als eine Reihe Zeile für Zeile gelesen; für eine Spalte: "
+                   "--column N")
+        self.assertTrue(line.startswith(warning + "; Test auf "), line)
+        self.assertEqual(report["valueCount"], 3000)
+        self.assertEqual(report["warnings"][0],
+                         {"kind": "columns", "count": 4, "total": 3000, "text": warning})
+        self.write("column.txt", "".join(t + "\n" for t in columns[2]))
+        _, reference = self.rankstep(["column.txt"])
+        _, third = self.rankstep(["four.txt", "--column", "3"])
+        self.assertEqual(third["valueCount"], 750)
+        self.assertEqual(third["tests"], reference["tests"])
+        self.assertEqual([w["kind"] for w in third["warnings"]], [w["kind"] for w in reference["warnings"]])
 
 
 if __name__ == "__main__":

@@ -212,8 +212,10 @@ class VerdictTest(ProgramTest):
     def test_the_reader_tells_the_line_and_token_of_a_header(self):
         done, report = self.rankstep([], text="zeit;wert\n1.5\n2.5\n")
         self.assertEqual(done.returncode, 1)
-        self.assertEqual(report["errorDetail"], {"line": 1, "token": "zeit;wert"})
-        self.assertEqual(done.stderr, "Ungültige numerische Eingabe.\nZeile 1: 'zeit;wert'\n")
+        hint = "Eine Kopfzeile? Eine Spalte einer Tabelle liest --column N oder --column NAME"
+        self.assertEqual(report["errorDetail"],
+                         {"line": 1, "token": "zeit;wert", "column": None, "hint": hint})
+        self.assertEqual(done.stderr, f"Ungültige numerische Eingabe.\nZeile 1: 'zeit;wert'\n{hint}\n")
 
     def test_the_fitted_chart_stays_inside_the_picture(self):
         rng = random.Random(7)

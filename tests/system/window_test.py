@@ -15,6 +15,7 @@ window's left edge. Each program keeps its settings in the test's own
 folder."""
 
 import ctypes
+import json
 import os
 import shutil
 import struct
@@ -235,6 +236,64 @@ class RealWindows(WindowTest):
         self.assertEqual([n for n in os.listdir(self.dir) if n.startswith("chart")], ["chart.png"],
                          "no temporary file left beside it")
         self.close()
+
+    def test_rankstep_asks_how_to_read_a_table_and_remembers_it(self):
+        # A spreadsheet's export: ';', decimal commas, a header, four columns.
+        for name, count in (("export.csv", 3000), ("series/later.csv", 2000)):
+            os.makedirs(os.path.dirname(self.path(name)), exist_ok=True)
+            with open(self.path(name), "w") as f:
+                f.write("Nr;A;B;C\r\n")
+                f.writelines(f"{i};{i % 7},5;{(i * 7919) % 1009},25;{i % 3},0\r\n"
+                             for i in range(1, count + 1))
+        self.open("rankstep", "Berechnung Permuationstests", ["export.csv"])
+        dialog = "Daten importieren"
+        self.assertTrue(self.wait_for_window(dialog, timeout=30), "no import dialog")
+        time.sleep(1.0)
+        # The last column is offered first; one up is B, then Enter opens.
+        self.x("xdotool", "key", "Up")
+        self.x("xdotool", "key", "Return")
+        self.assertTrue(wait_for(lambda: not self.x("xdotool", "search", "--onlyvisible", "--name",
+                                                    dialog, check=False).stdout.split()),
+                        "the dialog did not close")
+        self.assertTrue(wait_for(lambda: self.title().endswith("– export.csv"), timeout=10),
+                        self.title())
+        report = self.run_and_export("first.json")
+        self.assertEqual(report["valueCount"], 3000)
+        self.assertEqual(report["input"]["column"], {"number": 3, "name": "B"})
+        self.assertEqual((report["input"]["delimiter"], report["input"]["decimalComma"]), (";", True))
+
+        # A file of the same shape: the dialog starts from that choice.
+        self.click(300, 330)
+        self.x("xdotool", "key", "ctrl+o")
+        self.choose_file("Datendatei", self.path("series/later.csv"))
+        self.assertTrue(self.wait_for_window(dialog, timeout=30), "no import dialog")
+        time.sleep(1.0)
+        self.x("xdotool", "key", "Return")
+        self.assertTrue(wait_for(lambda: self.title().endswith("– later.csv"), timeout=10),
+                        self.title())
+        report = self.run_and_export("later.json")
+        self.assertEqual(report["valueCount"], 2000)
+        self.assertEqual(report["input"]["column"], {"number": 3, "name": "B"})
+        self.close()
+
+    def run_and_export(self, name):
+        """Runs with t = 3, then exports the report through "Datei" →
+        "Ergebnisse exportieren..." and returns it."""
+        self.type_into(36, 18, "3")
+        self.x("xdotool", "key", "Return")
+        time.sleep(1.5)
+        width, height, pixel = self.screenshot()
+        summary = [pixel(x, y) for x in range(50, 450, 2) for y in range(310, 338)]
+        self.assertGreater(sum(p == (255, 0, 0) for p in summary), 50, "no red summary")
+        self.click(300, 330)
+        self.x("xdotool", "key", "alt+d")
+        time.sleep(0.3)
+        self.x("xdotool", "key", "e")
+        self.choose_file("Ergebnisse exportieren", self.path(name))
+        self.assertTrue(wait_for(lambda: os.path.exists(self.path(name)), timeout=10), "no report")
+        time.sleep(0.2)
+        with open(self.path(name)) as f:
+            return json.load(f)
 
     def test_the_file_dialog_shows_a_folder_without_opening_its_files(self):
         # A file whose name tells no type: guessing it from its bytes would

@@ -188,6 +188,68 @@ TEST_F(RankstepMenus, AFileDroppedOntoTheWindowBecomesTheDataFile) {
   EXPECT_EQ(program_.result.valueCount, 1300);
 }
 
+// A file that looks like a table opens through the import dialog, from
+// "Öffnen..." as from a drop; its choice is how the runs read the file. A
+// cancelled dialog opens nothing; numbers one a line need no dialog.
+TEST_F(RankstepMenus, ATableOpensThroughTheImportDialog) {
+  const QString table = path("table.csv");
+  {
+    std::ofstream file(table.toStdString());
+    file << "Nr;Wert\n";
+    for (long long i = 1; i <= 1300; ++i) file << i << ";" << i * 7919 % 1009 << ",5\n";
+  }
+  recorded_.chosenFile = table;
+  recorded_.importChoice.reset();  // cancelled
+  shortcut(Qt::Key_O);
+  ASSERT_EQ(recorded_.imports, std::vector<QString>{table});
+  EXPECT_EQ(program_.dataPath(), path("in.txt").toStdString()) << "cancelled: nothing opened";
+
+  platform::TableOptions second;
+  second.columnNumber = 2;
+  second.delimiter = platform::Delimiter::semicolon;
+  second.decimalComma = true;
+  second.header = true;
+  recorded_.importChoice = desktop::ImportChoice{second};
+  shortcut(Qt::Key_O);
+  ASSERT_EQ(recorded_.imports.size(), 2u);
+  EXPECT_TRUE(window_->windowTitle().endsWith("– table.csv"));
+  press();
+  ASSERT_TRUE(messages_.empty()) << messages_.front();
+  EXPECT_EQ(program_.result.valueCount, 1300);
+  ASSERT_TRUE(program_.result.input);
+  EXPECT_EQ(program_.result.input->columnName, "Wert");
+
+  // Numbers one a line: opened at once, read as numbers.
+  recorded_.chosenFile = path("in.txt");
+  shortcut(Qt::Key_O);
+  EXPECT_EQ(recorded_.imports.size(), 2u) << "no dialog";
+  EXPECT_FALSE(program_.table) << "the table's choice goes with its file";
+}
+
+// A refused file's message box says where and what may help; the same file
+// opened again goes through the import dialog, although its first rows
+// (all the dialog looks at) hold numbers only.
+TEST_F(RankstepMenus, ARefusedFileTellsLineTokenAndHintAndOpensInTheDialog) {
+  {
+    std::ofstream file(path("in.txt").toStdString());
+    for (int i = 1; i <= 20000; ++i) file << i * 7919 % 100003 << (i == 19000 ? ",25" : "") << '\n';
+  }
+  press();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(
+      messages_[0],
+      "Ungültige numerische Eingabe.\n\nZeile 19000: '56488,25'\nEin Dezimalkomma? \"Öffnen...\" "
+      "im Menü \"Datei\" liest Zahlen mit Dezimalkomma\n\nDatei: in.txt\nOrdner: " +
+          QDir::toNativeSeparators(directory_.path()).toStdString());
+  EXPECT_TRUE(
+      resultText().startsWith("Fehler: Ungültige numerische Eingabe. (Zeile 19000: '56488,25')"))
+      << resultText().toStdString();
+  recorded_.chosenFile = path("in.txt");
+  recorded_.importChoice.reset();
+  shortcut(Qt::Key_O);
+  EXPECT_EQ(recorded_.imports.size(), 1u) << "the file whose run asked for it";
+}
+
 TEST_F(RankstepMenus, EnterInTheFieldPressesTheButton) {
   type("3");
   QTest::keyClick(edit1(), Qt::Key_Return);

@@ -1,4 +1,6 @@
 // rankstep's command line: its option table with the shell's outputs.
+#include "rankstep/app/rankstep_options.h"
+
 #include <gtest/gtest.h>
 
 #include "rankstep/app/rankstep_program.h"
@@ -15,7 +17,8 @@ struct Parsed {
 std::unique_ptr<Parsed> parse(const std::vector<std::string>& arguments) {
   auto parsed = std::make_unique<Parsed>();
   parsed->line = shell::parseCommandLine(
-      shell::commandLineOptions(rankstepProgram(parsed->program), parsed->settings), arguments);
+      shell::commandLineOptions(rankstepProgram(parsed->program), parsed->settings), arguments,
+      "--input");
   return parsed;
 }
 
@@ -51,6 +54,40 @@ TEST(RankstepCommandLine, Options) {
   EXPECT_EQ(parse({"--help"})->line.mode, shell::Mode::help);
 }
 
+// How the data file is read: a positional FILE or "-", and a table's
+// column with its options, in either order.
+TEST(RankstepCommandLine, TheDataFileAndItsTable) {
+  const auto plain = parse({"--headless", "data.csv", "--t=3"});
+  ASSERT_EQ(plain->line.mode, shell::Mode::headless) << plain->line.problem;
+  EXPECT_EQ(plain->program.dataPath(), "data.csv");
+  EXPECT_EQ(plain->program.state.vectorLengthText, "3");
+  EXPECT_FALSE(plain->program.table) << "numbers one after the other";
+
+  const auto named = parse({"--headless", "--delimiter", ";", "--column=Wert in s", "-",
+                            "--decimal-comma", "--skip-missing"});
+  ASSERT_EQ(named->line.mode, shell::Mode::headless) << named->line.problem;
+  EXPECT_EQ(named->program.dataPath(), "-");
+  ASSERT_TRUE(named->program.table);
+  EXPECT_EQ(named->program.table->columnName, "Wert in s");
+  EXPECT_EQ(named->program.table->delimiter, platform::Delimiter::semicolon);
+  EXPECT_TRUE(named->program.table->decimalComma);
+  EXPECT_TRUE(named->program.table->skipMissing);
+  EXPECT_FALSE(named->program.table->header) << "found from the first rows";
+  EXPECT_FALSE(rankstepOptionsProblem(named->program));
+
+  const auto numbered = parse({"--headless", "--column", "2", "--delimiter", "tab"});
+  ASSERT_TRUE(numbered->program.table);
+  EXPECT_EQ(numbered->program.table->columnNumber, 2);
+  EXPECT_TRUE(numbered->program.table->columnName.empty());
+  EXPECT_EQ(numbered->program.table->delimiter, platform::Delimiter::tab);
+
+  // A table's option without a column is refused after the parse.
+  const auto alone = parse({"--headless", "--decimal-comma"});
+  ASSERT_EQ(alone->line.mode, shell::Mode::headless);
+  EXPECT_EQ(rankstepOptionsProblem(alone->program),
+            "--decimal-comma is taken with --column N|NAME (for numbers one a line: --column 1)");
+}
+
 TEST(RankstepCommandLine, UnusableCommandLines) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"--t", "3"}, "options without --headless"},
@@ -61,6 +98,12 @@ TEST(RankstepCommandLine, UnusableCommandLines) {
       {{"--headless", "--runs", "2"}, "gasrun's option given to rankstep"},
       {{"--headless", "--input", ""}, "an empty file name"},
       {{"--headless", "--t", "2", "--t", "3"}, "an option twice"},
+      {{"--headless", "--column", "0"}, "column 0"},
+      {{"--headless", "--column", ""}, "no column"},
+      {{"--headless", "--delimiter", "|"}, "an unknown delimiter"},
+      {{"--headless", "--decimal-comma=yes"}, "a value for a flag"},
+      {{"--headless", "a.txt", "--input", "b.txt"}, "two data files"},
+      {{"-", "--headless=1"}, "a value for --headless"},
   };
   for (const auto& [arguments, why] : cases) {
     const auto p = parse(arguments);
@@ -74,10 +117,12 @@ TEST(RankstepCommandLine, Usage) {
   shell::HeadlessSettings settings;
   EXPECT_EQ(
       shell::usageText("rankstep", shell::commandLineOptions(rankstepProgram(program), settings),
-                       true),
-      "usage: rankstep [--headless [--t TEXT] [--input FILE] [--fit] [--seed N]\n"
-      "                            [--permutations B] [--png FILE] [--svg FILE] [--pdf FILE]\n"
-      "                            [--draw-log FILE] [--report FILE] [--quiet]]\n"
+                       "--input"),
+      "usage: rankstep [--headless [--t TEXT] [--input FILE] [--column N|NAME]\n"
+      "                            [--delimiter tab|space|,|;] [--decimal-comma] [--skip-missing]\n"
+      "                            [--fit] [--seed N] [--permutations B] [--png FILE]\n"
+      "                            [--svg FILE] [--pdf FILE] [--draw-log FILE] [--report FILE]\n"
+      "                            [--quiet] [FILE]]\n"
       "       rankstep [FILE]\n"
       "       rankstep --help\n"
       "       rankstep --version\n");
