@@ -6,7 +6,7 @@
 
 #include "patterntest/classification.h"
 #include "platform/number_text.h"
-#include "rankstep/stepwise_tests.h"
+#include "rankstep/stepwise_independence_tests.h"
 
 namespace rankstep {
 

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
+#include "gasrun/app/gasrun_panel_csv.h"
 #include "gasrun/app/gasrun_result_line.h"
-#include "gasrun/app/gasrun_tests_csv.h"
 
 namespace gasrun::app {
 namespace {
@@ -56,7 +56,7 @@ TEST(GasrunResultLine, SaysWhatTheRunFoundOrHowItEnded) {
   for (const auto& c : cases) EXPECT_EQ(gasrunResultLine(c.result, c.outcome), c.line);
 }
 
-TEST(GasrunTestsCsv, OneRowPerTestByT) {
+TEST(GasrunPanelCsv, OneRowPerTestByT) {
   RunResult result = withTests(true, false);
   // p-values that binary fractions hold exactly, so their texts are known.
   result.tests[0].p = 0.75;
@@ -67,7 +67,7 @@ TEST(GasrunTestsCsv, OneRowPerTestByT) {
   result.tests[2].pTwoSided = 0x1p-23;
   result.tests[2].pPermutation = 0.0002;
   std::ostringstream out;
-  writeGasrunTestsCsv(out, result);
+  writeGasrunPanelCsv(out, result);
   EXPECT_EQ(out.str(),
             "t,k,statistic,p,inside,pTwoSided,pPermutation\n"
             "2,3650,2.50000000000000000000e-01,0.75,true,0.5,\n"

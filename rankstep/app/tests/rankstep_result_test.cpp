@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "rankstep/app/rankstep_result_line.h"
-#include "rankstep/app/rankstep_tests_csv.h"
+#include "rankstep/app/rankstep_stepwise_csv.h"
 
 namespace rankstep::app {
 namespace {
@@ -62,7 +62,7 @@ TEST(RankstepResultLine, SaysWhatTheRunFoundOrHowItEnded) {
   for (const auto& c : cases) EXPECT_EQ(rankstepResultLine(c.result, c.outcome), c.line);
 }
 
-TEST(RankstepTestsCsv, OneRowPerTestByN) {
+TEST(RankstepStepwiseCsv, OneRowPerTestByN) {
   RunResult result = twoTests();
   // p-values that binary fractions hold exactly, so their texts are known.
   result.tests[0].p = 0.5;
@@ -70,7 +70,7 @@ TEST(RankstepTestsCsv, OneRowPerTestByN) {
   result.tests[1].p = 0x1p-10;
   result.tests[1].pTwoSided = 0x1p-9;
   std::ostringstream out;
-  writeRankstepTestsCsv(out, result);
+  writeRankstepStepwiseCsv(out, result);
   EXPECT_EQ(out.str(),
             "n,k,statistic,p,inside,pTwoSided,pPermutation\n"
             "1000,333,4.50000000000000000000e+00,0.5,true,1,\n"
@@ -80,7 +80,7 @@ TEST(RankstepTestsCsv, OneRowPerTestByN) {
   result.verdict = Verdict{};
   result.verdict->pPermutation = 0.25;
   std::ostringstream withPermutations;
-  writeRankstepTestsCsv(withPermutations, result);
+  writeRankstepStepwiseCsv(withPermutations, result);
   EXPECT_EQ(withPermutations.str(),
             "n,k,statistic,p,inside,pTwoSided,pPermutation\n"
             "1000,333,4.50000000000000000000e+00,0.5,true,1,\n"

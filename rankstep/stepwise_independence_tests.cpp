@@ -1,4 +1,4 @@
-#include "rankstep/stepwise_tests.h"
+#include "rankstep/stepwise_independence_tests.h"
 
 #include <climits>
 
