@@ -31,23 +31,16 @@ RunResult withTests(bool threeInside, bool fourInside) {
 }
 
 TEST(GasrunResultLine, SaysWhatTheRunFoundOrHowItEnded) {
-  RunResult noTest;
-  noTest.collisions = 3;
-  noTest.reflections = 1;
+  // A completed run ends with its summary.
+  RunResult completed = withTests(true, false);
+  completed.summary = PanelSummary{};
+  completed.summary->resultLine = "1 von 3 Tests außerhalb";
   const struct {
     RunResult result;
     shell::RunOutcome outcome;
     std::string line;
   } cases[] = {
-      {withTests(true, true),
-       {},
-       "7300 Kollisionen, 2700 Reflexionen; Tests für t = 2 bis 4: alle innerhalb des "
-       "Annahmebereichs"},
-      {withTests(false, false),
-       {},
-       "7300 Kollisionen, 2700 Reflexionen; Tests für t = 2 bis 4: außerhalb des "
-       "Annahmebereichs bei t = 3, 4"},
-      {noTest, {}, "3 Kollisionen, 1 Reflexionen; kein Test (zu wenige Kollisionen)"},
+      {completed, {}, "7300 Kollisionen, 2700 Reflexionen; 1 von 3 Tests außerhalb"},
       {{},
        {Ending::failed, "'abc' ist kein gültiger Gleitkommawert."},
        "Fehler: 'abc' ist kein gültiger Gleitkommawert."},

@@ -40,20 +40,23 @@ RunResult testsDone() {
 }
 
 TEST(RankstepResultLine, SaysWhatTheRunFoundOrHowItEnded) {
-  RunResult noTest;
-  noTest.t = 2;
-  noTest.valueCount = 1000;
-  noTest.shareText = "-";
+  // A completed run made its own line.
+  RunResult completed = testsDone();
+  completed.resultLine = "Test auf 1 250 von 1 251 Werten: oberhalb des Annahmebereichs";
+  RunResult misread;
+  misread.errorDetail = platform::ErrorDetail{};
+  misread.errorDetail->line = 2;
+  misread.errorDetail->token = "abc";
   const struct {
     RunResult result;
     shell::RunOutcome outcome;
     std::string line;
   } cases[] = {
-      {twoTests(),
-       {},
-       "1251 Werte, t = 3: 2 Tests, davon 1 außerhalb des Annahmebereichs (Anteil = 0,5)"},
-      {noTest, {}, "1000 Werte, t = 2: kein Test (ein Test braucht mehr als 1000 Werte)"},
+      {completed, {}, "Test auf 1 250 von 1 251 Werten: oberhalb des Annahmebereichs"},
       {{}, {Ending::failed, "Datei nicht gefunden."}, "Fehler: Datei nicht gefunden."},
+      {misread,
+       {Ending::failed, "Ungültige numerische Eingabe."},
+       "Fehler: Ungültige numerische Eingabe. (Zeile 2: 'abc')"},
       {twoTests(), {Ending::cancelled, {}}, "Abgebrochen nach 2 Tests"},
       {testsDone(),
        {Ending::cancelled, {}},
