@@ -4,12 +4,12 @@
 
 #include <cfenv>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "gasrun/fast_engine.h"
 #include "gasrun/gas_constants.h"
 #include "gasrun/reference_engine.h"
+#include "gasrun/tests/same_bits.h"
 #include "platform/user_error.h"
 
 namespace gasrun {
@@ -25,10 +25,6 @@ constexpr std::int32_t kEvents = 20000;
 constexpr std::int32_t kInvariantsEvery = 300;
 constexpr std::int32_t kCourseSample = 40;
 #endif
-
-bool sameBits(long double a, long double b) {
-  return std::memcmp(&a, &b, 10) == 0;
-}
 
 void expectSameParticles(const GasEngine& fast, const GasEngine& reference, std::int32_t step) {
   for (std::int32_t i = 1; i <= particleCount; ++i) {
