@@ -1,4 +1,5 @@
-// Invariants between events (checkInvariants() tests them in debug builds):
+// Invariants between events (checkInvariants() tests them in builds with
+// invariant checks):
 //
 // 1. Partners and reverse lists agree: j is in namedBy_[k] exactly when
 //    partner_[j] == k > 0, once.
@@ -77,6 +78,13 @@ constexpr double kWindowSumSlack = 1.0001;
 // a few hundredths of R, to the epoch values.
 constexpr double kCapPosition = 2;
 constexpr double kDeviation = 1e-9;
+
+#ifdef INVARIANT_CHECKS
+// How often a run checks the invariants itself, and for how many particles'
+// course lists (each costs a pair time with every other particle).
+constexpr std::int64_t kSelfCheckEvery = 4096;
+constexpr std::int32_t kSelfCheckSample = 16;
+#endif
 
 // A list that grows longer (margins widened by unusual time steps) is given
 // up until the particle's next rebuild; its predictions screen afresh.
@@ -708,6 +716,14 @@ tEventEntry FastEngine::eventStep() {
   } else {
     collidePair(e, partner);
   }
+#ifdef INVARIANT_CHECKS
+  // Every run of such a build checks itself now and then, the course lists
+  // of a different few particles each time.
+  if (step_ % kSelfCheckEvery == 0)
+    checkInvariants(
+        static_cast<Index>(step_ / kSelfCheckEvery * kSelfCheckSample % particleCount) + 1,
+        kSelfCheckSample);
+#endif
   return entry;
 }
 
@@ -739,7 +755,7 @@ void FastEngine::collidePair(Index a, Index b) {
   repredictPair(a, b);
 }
 
-#ifndef NDEBUG
+#ifdef INVARIANT_CHECKS
 namespace {
 [[noreturn]] void broken(const std::string& what, std::int32_t j) {
   throw std::logic_error("fast engine invariant: " + what + " (particle " + std::to_string(j) +

@@ -86,10 +86,12 @@ class FastEngine : public GasEngine {
   std::int64_t exactPairs() const { return exactPairs_; }
   std::int64_t screenedPairs() const { return screenedPairs_; }
 
-#ifndef NDEBUG
+#ifdef INVARIANT_CHECKS
   // Checks the invariants listed in fast_engine.cpp; throws std::logic_error
   // naming the first that fails. Changes nothing. The course lists are
-  // checked for `courseSample` particles from `firstCourse` on.
+  // checked for `courseSample` particles from `firstCourse` on. Compiled in
+  // by the build option WITH_INVARIANT_CHECKS (whatever NDEBUG says), which
+  // also makes eventStep check them every few thousand events.
   void checkInvariants(Index firstCourse = 1, Index courseSample = 2000) const;
 #endif
 

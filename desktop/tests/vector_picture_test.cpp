@@ -15,7 +15,7 @@
 namespace desktop {
 namespace {
 
-const QColor kWhite(255, 255, 255);
+const QColor kPictureGround(255, 255, 255);
 const QSize kSize(200, 120);
 
 // A small drawing with every kind of operation, and a clear that must erase
@@ -43,7 +43,7 @@ std::vector<bool> inkCells(const QImage& image) {
   std::vector<bool> cells(kColumns * kRows, false);
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
-      if (image.pixelColor(x, y) != kWhite) cells[y / kCell * kColumns + x / kCell] = true;
+      if (image.pixelColor(x, y) != kPictureGround) cells[y / kCell * kColumns + x / kCell] = true;
   return cells;
 }
 
@@ -65,8 +65,8 @@ std::vector<QPoint> inkMissingFrom(const std::vector<bool>& a, const std::vector
 }
 
 TEST(VectorPicture, SvgIsXmlOfTheClientSizeAndShowsWhatThePngShows) {
-  RasterCanvas raster(kSize, kWhite);
-  VectorPicture vector(kSize, kWhite);
+  RasterCanvas raster(kSize, kPictureGround);
+  VectorPicture vector(kSize, kPictureGround);
   draw(raster);
   draw(vector);
 
@@ -92,7 +92,7 @@ TEST(VectorPicture, SvgIsXmlOfTheClientSizeAndShowsWhatThePngShows) {
 }
 
 TEST(VectorPicture, PdfIsOnePageOfTheClientSizeInPoints) {
-  VectorPicture vector(QSize(692, 362), kWhite);
+  VectorPicture vector(QSize(692, 362), kPictureGround);
   draw(vector);
   const QByteArray pdf = vector.pdfBytes("Test");
   ASSERT_TRUE(pdf.startsWith("%PDF-"));

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "gasrun/tests/same_bits.h"
+
 namespace gasrun {
 namespace {
 
@@ -21,10 +23,6 @@ using Exact = BoundaryReplay::Exact;
 using Velocity = BoundaryReplay::Velocity;
 using Changed = BoundaryReplay::Changed;
 using Boundary = BoundaryReplay::Boundary;
-
-bool sameBits(long double a, long double b) {
-  return std::memcmp(&a, &b, 10) == 0;
-}
 
 // The straightforward model: every particle stepped one time step after the
 // other, a change taking effect at its step.

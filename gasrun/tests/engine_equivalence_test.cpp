@@ -4,31 +4,27 @@
 
 #include <cfenv>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "gasrun/fast_engine.h"
 #include "gasrun/gas_constants.h"
 #include "gasrun/reference_engine.h"
+#include "gasrun/tests/same_bits.h"
 #include "platform/user_error.h"
 
 namespace gasrun {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr std::int32_t kEvents = 2000;  // the reference engine is slow under the sanitizers
 #else
 constexpr std::int32_t kEvents = 20000;
 #endif
 
-#ifndef NDEBUG
+#ifdef INVARIANT_CHECKS
 constexpr std::int32_t kInvariantsEvery = 300;
 constexpr std::int32_t kCourseSample = 40;
 #endif
-
-bool sameBits(long double a, long double b) {
-  return std::memcmp(&a, &b, 10) == 0;
-}
 
 void expectSameParticles(const GasEngine& fast, const GasEngine& reference, std::int32_t step) {
   for (std::int32_t i = 1; i <= particleCount; ++i) {
@@ -58,7 +54,7 @@ TEST_P(EngineEquivalence, SameEventsAndParticles) {
     const tEventEntry r = reference.eventStep();
     ASSERT_TRUE(sameBits(f.timeStep(), r.timeStep()) && f.kind() == r.kind()) << "event " << n;
     if (n % 5000 == 0 || n == kEvents) expectSameParticles(fast, reference, n);
-#ifndef NDEBUG
+#ifdef INVARIANT_CHECKS
     // The course lists of a different sample of particles at every check.
     if (n % kInvariantsEvery == 0) {
       ASSERT_NO_THROW(fast.checkInvariants(n / kInvariantsEvery * kCourseSample, kCourseSample))
@@ -144,7 +140,7 @@ TEST(EngineEquivalenceAtExtremes, NegativeTimeSteps) {
     const tEventEntry r = reference.eventStep();
     ASSERT_TRUE(sameBits(f.timeStep(), r.timeStep()) && f.kind() == r.kind()) << "event " << n;
     negative += r.timeStep() < 0;
-#ifndef NDEBUG
+#ifdef INVARIANT_CHECKS
     if (n % kInvariantsEvery == 0) {
       ASSERT_NO_THROW(fast.checkInvariants()) << "after " << n;
     }
@@ -174,7 +170,7 @@ TEST(EngineEquivalenceOfReplayThreads, SameEventsAndParticles) {
           << "seed " << seed << ", event " << n;
       ASSERT_TRUE(sameBits(l.timeStep(), r.timeStep()) && l.kind() == r.kind())
           << "late jobs, seed " << seed << ", event " << n;
-#ifndef NDEBUG
+#ifdef INVARIANT_CHECKS
       if (n % kInvariantsEvery == 0) {
         ASSERT_NO_THROW(late.checkInvariants(n / kInvariantsEvery * kCourseSample, kCourseSample))
             << "late jobs, after " << n << " events";

@@ -48,21 +48,30 @@ Disk grazing(const Disk& a, long double S, long double phi, long double speed, l
   return {a.x + dx, a.y + dy, a.vx + speed * ex, a.vy + speed * ey};
 }
 
-// Runs `check` with each vector width this machine can run, the narrowest
-// first: the kernels of each width must give the same results.
-template <class Check>
-void forEachVectorWidth(Check check) {
-  struct Restore {
-    ~Restore() { screen::limitVectorWidth(screen::VectorWidth::avx512); }
-  } restore;
-  for (const auto width :
-       {screen::VectorWidth::generic, screen::VectorWidth::avx2, screen::VectorWidth::avx512}) {
-    if (width > screen::machineVectorWidth()) break;
-    SCOPED_TRACE("vector width " + std::to_string(static_cast<int>(width)));
-    screen::limitVectorWidth(width);
-    check();
+// The kernels of each vector width this machine can run must give the same
+// results; a width it cannot run is reported as skipped, not as passed.
+class VectorKernels : public ::testing::TestWithParam<screen::VectorWidth> {
+ protected:
+  void SetUp() override {
+    if (GetParam() > screen::machineVectorWidth())
+      GTEST_SKIP() << "this machine cannot run the " << widthName(GetParam()) << " kernels";
+    screen::limitVectorWidth(GetParam());
   }
-}
+  void TearDown() override { screen::limitVectorWidth(screen::VectorWidth::avx512); }
+
+ public:
+  static std::string widthName(screen::VectorWidth width) {
+    switch (width) {
+      case screen::VectorWidth::generic:
+        return "generic";
+      case screen::VectorWidth::avx2:
+        return "AVX2";
+      case screen::VectorWidth::avx512:
+        return "AVX512";
+    }
+    return "unknown";
+  }
+};
 
 struct Tally {
   int events = 0, passedMisses = 0, ruledOut = 0;
@@ -183,89 +192,86 @@ TEST(PairScreen, RulesOutPairsThatClearlyMiss) {
 // s2 V + Md, for relative speeds from 1e-2 m/s (where Md decides) to the
 // largest, with the margins of the present and of the course lists, and
 // copies extrapolated from an epoch up to the window's time back or ahead.
-TEST(FloatPreScreen, PassesEveryPairTheDoubleScreenPasses) {
-  forEachVectorWidth([] {
-    const double r = static_cast<double>(diskRadius());
-    Draws draw;
-    int passedDouble = 0, passedSecond = 0;
-    for (const double W : {1e2, 3e3, 1e5}) {
-      for (const double deviation : {0.0, 1e-9}) {
-        screen::ScreenBounds bounds{};
-        bounds.position = bounds.span = 1;
-        bounds.speed = W;
-        bounds.steps = 64;
-        bounds.windowTime = 64 * 6e-7;
-        bounds.radiusMax = r;
-        bounds.deviation = deviation;
-        const auto margins = screen::pairMargins(bounds);
-        ASSERT_TRUE(margins.has_value());
-        const auto floatMargins = screen::floatMargins(bounds, *margins);
-        ASSERT_TRUE(floatMargins.has_value());
-        for (int group = 0; group < 400; ++group) {
-          // Two blocks of sixteen (the widest vector lanes) and a tail; every
-          // 40th group more blocks than the vector screens gather before they
-          // check their lanes (64 of sixteen, 128 of eight), and a tail.
-          const bool longSeries = group % 40 == 0;
-          const std::size_t n = longSeries ? 16 * 70 + 5 : 37;
-          const double clock = bounds.windowTime * (group % 3 - 1);
-          const screen::ScreenedParticle a{
-              static_cast<double>(draw.next()) * 0.4, static_cast<double>(draw.next()) * 0.4,
-              static_cast<double>(draw.next()) * W / 2, static_cast<double>(draw.next()) * W / 2};
-          std::vector<double> xe(n), ye(n), vxd(n), vyd(n);
-          std::vector<float> xf(n), yf(n), vxf(n), vyf(n);
-          for (std::size_t k = 0; k < n; ++k) {
-            const double phi = static_cast<double>((draw.next() + 1) * pi);
-            const double speed = std::pow(
-                10.0, -2 + (std::log10(W / 2) + 2) * static_cast<double>(draw.next() + 1) / 2);
-            const double ex = std::cos(phi), ey = std::sin(phi);
-            const double C =
-                std::sqrt(margins->sumSquared * speed * speed + margins->disc) *
-                (1 - std::pow(10.0, -12 + 9 * static_cast<double>(draw.next() + 1) / 2));
-            // Approaching (b behind a along the relative velocity) and passing
-            // at C / speed from a's centre, on either side; pairs that would
-            // leave the bounds' container are moved to pass close by instead.
-            const double lambda = static_cast<double>(draw.next() + 1) * 0.2;
-            const double side = k % 2 == 0 ? 1 : -1;
-            const double offset =
-                std::min(C / speed, 0.15 * (1 + static_cast<double>(draw.next())));
-            const double dx = -lambda * ex - side * offset * ey,
-                         dy = -lambda * ey + side * offset * ex;
-            vxd[k] = a.vx + speed * ex;
-            vyd[k] = a.vy + speed * ey;
-            xe[k] = a.x + dx - vxd[k] * clock;
-            ye[k] = a.y + dy - vyd[k] * clock;
-            xf[k] = static_cast<float>(xe[k]);
-            yf[k] = static_cast<float>(ye[k]);
-            vxf[k] = static_cast<float>(vxd[k]);
-            vyf[k] = static_cast<float>(vyd[k]);
-          }
-          std::vector<std::int32_t> passed, passedFloat;
-          const screen::Copies copies{xe.data(), ye.data(), vxd.data(), vyd.data(), clock};
-          screen::screenPairs(n, copies, a, *margins, 0, passed);
-          const screen::FloatCopies floats{xf.data(), yf.data(), vxf.data(), vyf.data(),
-                                           static_cast<float>(clock)};
-          screen::screenPairs(n, copies, a, *margins, 0, passedFloat, &floats, &*floatMargins);
-          ASSERT_EQ(passedFloat, passed) << "W " << W << ", deviation " << deviation;
-          if (!longSeries) passedDouble += static_cast<int>(passed.size());
-          // Two particles screened in one pass get what each gets alone: a and
-          // the first partner (close to the threshold with some of the others).
-          const screen::ScreenedParticle b{screen::copyAt(xe[0], vxd[0], clock),
-                                           screen::copyAt(ye[0], vyd[0], clock), vxd[0], vyd[0]};
-          std::vector<std::int32_t> alone, passedA, passedB;
-          screen::screenPairs(n, copies, b, *margins, 0, alone, &floats, &*floatMargins);
-          screen::screenPairsTwo(n, copies, a, b, *margins, 0, passedA, passedB, &floats,
-                                 &*floatMargins);
-          ASSERT_EQ(passedA, passed);
-          ASSERT_EQ(passedB, alone);
-          if (!longSeries) passedSecond += static_cast<int>(alone.size());
+using FloatPreScreen = VectorKernels;
+TEST_P(FloatPreScreen, PassesEveryPairTheDoubleScreenPasses) {
+  const double r = static_cast<double>(diskRadius());
+  Draws draw;
+  int passedDouble = 0, passedSecond = 0;
+  for (const double W : {1e2, 3e3, 1e5}) {
+    for (const double deviation : {0.0, 1e-9}) {
+      screen::ScreenBounds bounds{};
+      bounds.position = bounds.span = 1;
+      bounds.speed = W;
+      bounds.steps = 64;
+      bounds.windowTime = 64 * 6e-7;
+      bounds.radiusMax = r;
+      bounds.deviation = deviation;
+      const auto margins = screen::pairMargins(bounds);
+      ASSERT_TRUE(margins.has_value());
+      const auto floatMargins = screen::floatMargins(bounds, *margins);
+      ASSERT_TRUE(floatMargins.has_value());
+      for (int group = 0; group < 400; ++group) {
+        // Two blocks of sixteen (the widest vector lanes) and a tail; every
+        // 40th group more blocks than the vector screens gather before they
+        // check their lanes (64 of sixteen, 128 of eight), and a tail.
+        const bool longSeries = group % 40 == 0;
+        const std::size_t n = longSeries ? 16 * 70 + 5 : 37;
+        const double clock = bounds.windowTime * (group % 3 - 1);
+        const screen::ScreenedParticle a{
+            static_cast<double>(draw.next()) * 0.4, static_cast<double>(draw.next()) * 0.4,
+            static_cast<double>(draw.next()) * W / 2, static_cast<double>(draw.next()) * W / 2};
+        std::vector<double> xe(n), ye(n), vxd(n), vyd(n);
+        std::vector<float> xf(n), yf(n), vxf(n), vyf(n);
+        for (std::size_t k = 0; k < n; ++k) {
+          const double phi = static_cast<double>((draw.next() + 1) * pi);
+          const double speed = std::pow(
+              10.0, -2 + (std::log10(W / 2) + 2) * static_cast<double>(draw.next() + 1) / 2);
+          const double ex = std::cos(phi), ey = std::sin(phi);
+          const double C = std::sqrt(margins->sumSquared * speed * speed + margins->disc) *
+                           (1 - std::pow(10.0, -12 + 9 * static_cast<double>(draw.next() + 1) / 2));
+          // Approaching (b behind a along the relative velocity) and passing
+          // at C / speed from a's centre, on either side; pairs that would
+          // leave the bounds' container are moved to pass close by instead.
+          const double lambda = static_cast<double>(draw.next() + 1) * 0.2;
+          const double side = k % 2 == 0 ? 1 : -1;
+          const double offset = std::min(C / speed, 0.15 * (1 + static_cast<double>(draw.next())));
+          const double dx = -lambda * ex - side * offset * ey,
+                       dy = -lambda * ey + side * offset * ex;
+          vxd[k] = a.vx + speed * ex;
+          vyd[k] = a.vy + speed * ey;
+          xe[k] = a.x + dx - vxd[k] * clock;
+          ye[k] = a.y + dy - vyd[k] * clock;
+          xf[k] = static_cast<float>(xe[k]);
+          yf[k] = static_cast<float>(ye[k]);
+          vxf[k] = static_cast<float>(vxd[k]);
+          vyf[k] = static_cast<float>(vyd[k]);
         }
+        std::vector<std::int32_t> passed, passedFloat;
+        const screen::Copies copies{xe.data(), ye.data(), vxd.data(), vyd.data(), clock};
+        screen::screenPairs(n, copies, a, *margins, 0, passed);
+        const screen::FloatCopies floats{xf.data(), yf.data(), vxf.data(), vyf.data(),
+                                         static_cast<float>(clock)};
+        screen::screenPairs(n, copies, a, *margins, 0, passedFloat, &floats, &*floatMargins);
+        ASSERT_EQ(passedFloat, passed) << "W " << W << ", deviation " << deviation;
+        if (!longSeries) passedDouble += static_cast<int>(passed.size());
+        // Two particles screened in one pass get what each gets alone: a and
+        // the first partner (close to the threshold with some of the others).
+        const screen::ScreenedParticle b{screen::copyAt(xe[0], vxd[0], clock),
+                                         screen::copyAt(ye[0], vyd[0], clock), vxd[0], vyd[0]};
+        std::vector<std::int32_t> alone, passedA, passedB;
+        screen::screenPairs(n, copies, b, *margins, 0, alone, &floats, &*floatMargins);
+        screen::screenPairsTwo(n, copies, a, b, *margins, 0, passedA, passedB, &floats,
+                               &*floatMargins);
+        ASSERT_EQ(passedA, passed);
+        ASSERT_EQ(passedB, alone);
+        if (!longSeries) passedSecond += static_cast<int>(alone.size());
       }
     }
-    EXPECT_GT(passedDouble, 80000);  // most pairs sit just inside the double threshold
-    // The second particle passes some pairs and not others.
-    EXPECT_GT(passedSecond, 10000);
-    EXPECT_LT(passedSecond, 60000);
-  });
+  }
+  EXPECT_GT(passedDouble, 80000);  // most pairs sit just inside the double threshold
+  // The second particle passes some pairs and not others.
+  EXPECT_GT(passedSecond, 10000);
+  EXPECT_LT(passedSecond, 60000);
 }
 
 // The lower bound on a pair's time that lets a prediction skip exact
@@ -329,7 +335,8 @@ TEST(PairTimeLowerBound, NeverExceedsTheExactTime) {
 // and rests), on pairs on a collision course, passing clear, receding,
 // overlapping, moving together (V = 0), and copies that are NaN or
 // infinite.
-TEST(PairTimeLowerBound, ManyAtOnceEqualEachAlone) {
+using PairTimeLowerBounds = VectorKernels;
+TEST_P(PairTimeLowerBounds, ManyAtOnceEqualEachAlone) {
   const long double r = diskRadius(), S = 2 * r;
   const double clock = 3.25e-7;
   Draws draw;
@@ -382,39 +389,37 @@ TEST(PairTimeLowerBound, ManyAtOnceEqualEachAlone) {
   const screen::ScreenedParticle own{static_cast<double>(a.x), static_cast<double>(a.y),
                                      static_cast<double>(a.vx), static_cast<double>(a.vy)};
   const std::int32_t first = 1;  // js name particles 1.., copy js[k] - 1
-  forEachVectorWidth([&] {
-    int kinds[3] = {0, 0, 0};  // -infinity, kFar, in between
-    for (std::size_t length = 1; length <= 19; ++length) {
-      for (std::size_t start = 0; start + length <= n; start += length) {
-        std::vector<std::int32_t> js;
-        for (std::size_t k = 0; k < length; ++k)
-          js.push_back(static_cast<std::int32_t>((start + k * 37) % n) + first);
-        std::vector<double> many(length);
-        std::feclearexcept(FE_ALL_EXCEPT);
-        screen::pairTimeLowerBounds(*slack, own, copies, js.data(), length, first, many.data());
-        const int manyFlags = std::fetestexcept(FE_ALL_EXCEPT);
-        std::feclearexcept(FE_ALL_EXCEPT);
-        std::vector<double> alone(length);
-        for (std::size_t k = 0; k < length; ++k) {
-          const auto j = static_cast<std::size_t>(js[k] - first);
-          alone[k] =
-              screen::pairTimeLowerBound(*slack, own,
-                                         {screen::copyAt(xe[j], vxd[j], clock),
-                                          screen::copyAt(ye[j], vyd[j], clock), vxd[j], vyd[j]});
-        }
-        const int aloneFlags = std::fetestexcept(FE_ALL_EXCEPT);
-        std::feclearexcept(FE_ALL_EXCEPT);
-        ASSERT_EQ(manyFlags, aloneFlags) << "length " << length << ", from " << start;
-        for (std::size_t k = 0; k < length; ++k) {
-          ASSERT_EQ(std::bit_cast<std::uint64_t>(many[k]), std::bit_cast<std::uint64_t>(alone[k]))
-              << "length " << length << ", candidate " << js[k] << ": " << many[k] << " against "
-              << alone[k];
-          ++kinds[alone[k] == -infinity ? 0 : alone[k] == screen::kFar ? 1 : 2];
-        }
+  int kinds[3] = {0, 0, 0};      // -infinity, kFar, in between
+  for (std::size_t length = 1; length <= 19; ++length) {
+    for (std::size_t start = 0; start + length <= n; start += length) {
+      std::vector<std::int32_t> js;
+      for (std::size_t k = 0; k < length; ++k)
+        js.push_back(static_cast<std::int32_t>((start + k * 37) % n) + first);
+      std::vector<double> many(length);
+      std::feclearexcept(FE_ALL_EXCEPT);
+      screen::pairTimeLowerBounds(*slack, own, copies, js.data(), length, first, many.data());
+      const int manyFlags = std::fetestexcept(FE_ALL_EXCEPT);
+      std::feclearexcept(FE_ALL_EXCEPT);
+      std::vector<double> alone(length);
+      for (std::size_t k = 0; k < length; ++k) {
+        const auto j = static_cast<std::size_t>(js[k] - first);
+        alone[k] =
+            screen::pairTimeLowerBound(*slack, own,
+                                       {screen::copyAt(xe[j], vxd[j], clock),
+                                        screen::copyAt(ye[j], vyd[j], clock), vxd[j], vyd[j]});
+      }
+      const int aloneFlags = std::fetestexcept(FE_ALL_EXCEPT);
+      std::feclearexcept(FE_ALL_EXCEPT);
+      ASSERT_EQ(manyFlags, aloneFlags) << "length " << length << ", from " << start;
+      for (std::size_t k = 0; k < length; ++k) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(many[k]), std::bit_cast<std::uint64_t>(alone[k]))
+            << "length " << length << ", candidate " << js[k] << ": " << many[k] << " against "
+            << alone[k];
+        ++kinds[alone[k] == -infinity ? 0 : alone[k] == screen::kFar ? 1 : 2];
       }
     }
-    for (const int count : kinds) EXPECT_GT(count, 100);
-  });
+  }
+  for (const int count : kinds) EXPECT_GT(count, 100);
 }
 
 // The copies at a new epoch, four lanes at a time, against the formula
@@ -471,6 +476,14 @@ TEST(RefreshEpoch, GivesEachParticleItsCopiesAndTheMaxima) {
   EXPECT_GT(positionMax, 1.4);
   EXPECT_GT(timeMax, 2.9e-5);
 }
+
+const auto kWidths = ::testing::Values(screen::VectorWidth::generic, screen::VectorWidth::avx2,
+                                       screen::VectorWidth::avx512);
+const auto kWidthName = [](const ::testing::TestParamInfo<screen::VectorWidth>& info) {
+  return VectorKernels::widthName(info.param);
+};
+INSTANTIATE_TEST_SUITE_P(Widths, FloatPreScreen, kWidths, kWidthName);
+INSTANTIATE_TEST_SUITE_P(Widths, PairTimeLowerBounds, kWidths, kWidthName);
 
 }  // namespace
 }  // namespace gasrun

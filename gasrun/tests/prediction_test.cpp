@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "gasrun/fast_engine.h"
 #include "gasrun/gas_constants.h"
@@ -133,6 +134,25 @@ void loadGas(ReferenceEngine& engine, const std::vector<tParticle>& table) {
 void loadGas(FastEngine& engine, const std::vector<tParticle>& table) {
   engine.load(table);
 }
+
+#ifdef INVARIANT_CHECKS
+// The invariant checks pass a consistent table and name the fault of a
+// broken one: a particle given as its own partner.
+TEST(FastEngineInvariants, FindAParticleThatIsItsOwnPartner) {
+  std::vector<tParticle> table = parkedGas();
+  FastEngine engine;
+  engine.load(table);
+  EXPECT_NO_THROW(engine.checkInvariants());
+  table[7].partner = 7;
+  engine.load(table);
+  try {
+    engine.checkInvariants();
+    ADD_FAILURE() << "no invariant found broken";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "fast engine invariant: partner out of range (particle 7)");
+  }
+}
+#endif
 
 template <class Engine>
 class EngineOnHandMadeGas : public ::testing::Test {

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& path) {
+std::string backupContents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -64,7 +64,7 @@ TEST_F(NumberedBackupTest, AFileWithContentsIsCopiedWholeUnderTheNextName) {
   ASSERT_TRUE(backup.has_value());
   EXPECT_EQ(*backup, out() + ".~5~");
   EXPECT_EQ(fs::file_size(*backup), 100000u * 25u);
-  EXPECT_EQ(contents(*backup), contents(out())) << "the original is left as it was";
+  EXPECT_EQ(backupContents(*backup), backupContents(out())) << "the original is left as it was";
   EXPECT_EQ(fs::status(*backup).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
@@ -91,8 +91,8 @@ TEST_F(NumberedBackupTest, TheIntervalFileKeepsEarlierResultsBeforeItEmptiesThem
     const IntervalFile file(out());
     ASSERT_TRUE(file.backup().has_value());
     EXPECT_EQ(*file.backup(), out() + ".~1~");
-    EXPECT_EQ(contents(*file.backup()), " 3.00000000000000E-0009\r\n");
-    EXPECT_EQ(contents(out()), "");
+    EXPECT_EQ(backupContents(*file.backup()), " 3.00000000000000E-0009\r\n");
+    EXPECT_EQ(backupContents(out()), "");
   }
   {
     const IntervalFile file(out());  // empty now: nothing to keep
@@ -102,8 +102,8 @@ TEST_F(NumberedBackupTest, TheIntervalFileKeepsEarlierResultsBeforeItEmptiesThem
   const IntervalFile file(out());
   ASSERT_TRUE(file.backup().has_value());
   EXPECT_EQ(*file.backup(), out() + ".~2~");
-  EXPECT_EQ(contents(out() + ".~1~"), " 3.00000000000000E-0009\r\n") << "never overwritten";
-  EXPECT_EQ(contents(out() + ".~2~"), " 5.00000000000000E-0010\r\n");
+  EXPECT_EQ(backupContents(out() + ".~1~"), " 3.00000000000000E-0009\r\n") << "never overwritten";
+  EXPECT_EQ(backupContents(out() + ".~2~"), " 5.00000000000000E-0010\r\n");
 }
 
 }  // namespace
