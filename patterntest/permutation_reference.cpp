@@ -149,8 +149,7 @@ Keys keysOf(const long double* values, std::size_t n, const std::vector<long dou
 
 // One permutation of tied values: a forward Fisher-Yates shuffle of the
 // keys, each vector classified as soon as its t places are drawn. The
-// vector length is a template argument, so that its loops unroll: that
-// takes about a third off the time of a shuffle.
+// vector length is a template argument, so that its loops unroll.
 //
 // The generator and, for dense counts, the counts' pointer and sum are
 // local copies while the keys are shuffled: a store of a one-byte key may
