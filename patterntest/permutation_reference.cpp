@@ -149,8 +149,7 @@ Keys keysOf(const long double* values, std::size_t n, const std::vector<long dou
 
 // One permutation of tied values: a forward Fisher-Yates shuffle of the
 // keys, each vector classified as soon as its t places are drawn. The
-// vector length is a template argument, so that its loops unroll: that
-// takes about a third off the time of a shuffle.
+// vector length is a template argument, so that its loops unroll.
 //
 // The generator and, for dense counts, the counts' pointer and sum are
 // local copies while the keys are shuffled: a store of a one-byte key may
@@ -364,6 +363,34 @@ struct Tail {
   }
 };
 
+// Draws the permutations from `begin` to `end` into `marks` (marks[0] for
+// `begin`); with a second drawer, the upper half on a thread of its own.
+void drawBatch(Drawer& first, std::optional<Drawer>& second, std::int64_t begin, std::int64_t end,
+               std::uint8_t* marks) {
+  const std::int64_t count = end - begin;
+  if (!second || count < 2) {
+    first.draw(begin, end, marks);
+    return;
+  }
+  const std::int64_t middle = begin + count / 2;
+  std::exception_ptr failure;
+  std::thread other([&] {
+    try {
+      second->draw(middle, end, marks + (middle - begin));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  try {
+    first.draw(begin, middle, marks);
+  } catch (...) {
+    other.join();
+    throw;
+  }
+  other.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 std::uint64_t sumOfSquaredCounts(const ClassCounts& classCounts) {
@@ -409,29 +436,7 @@ PermutationResult permutationTest(const extendedvektor& series, std::int32_t t, 
   while (drawn < permutations && !settled) {
     platform::stopIfCancelled(observer);
     const std::int64_t end = std::min(permutations, drawn + batch);
-    const std::int64_t count = end - drawn;
-    if (second && count >= 2) {
-      // The second thread draws the batch's upper half.
-      const std::int64_t middle = drawn + count / 2;
-      std::exception_ptr failure;
-      std::thread other([&] {
-        try {
-          second->draw(middle, end, marks.data() + (middle - drawn));
-        } catch (...) {
-          failure = std::current_exception();
-        }
-      });
-      try {
-        first.draw(drawn, middle, marks.data());
-      } catch (...) {
-        other.join();
-        throw;
-      }
-      other.join();
-      if (failure) std::rethrow_exception(failure);
-    } else {
-      first.draw(drawn, end, marks.data());
-    }
+    drawBatch(first, second, drawn, end, marks.data());
     // The marks are read in the order of the permutations' indices, so the
     // stop falls on the same permutation however the batch was shared.
     for (std::int64_t b = drawn; b < end; ++b) {

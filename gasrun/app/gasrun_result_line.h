@@ -1,5 +1,6 @@
 // gasrun's result line below the window's drawing, from the last run's
-// result: collisions, reflections, the tests and those outside the band.
+// result: collisions and reflections, then the run's summary (the panel's
+// verdict and the warnings); or how the run ended.
 #pragma once
 
 #include <string>

@@ -1,11 +1,11 @@
-#include "rankstep/app/rankstep_tests_csv.h"
+#include "rankstep/app/rankstep_stepwise_csv.h"
 
-#include "shell/tests_csv.h"
+#include "shell/independence_tests_csv.h"
 
 namespace rankstep::app {
 
-void writeRankstepTestsCsv(std::ostream& out, const RunResult& result) {
-  std::vector<shell::TestRow> rows;
+void writeRankstepStepwiseCsv(std::ostream& out, const RunResult& result) {
+  std::vector<shell::IndependenceTestRow> rows;
   for (const TestPoint& test : result.tests)
     rows.push_back({.length = test.n,
                     .k = test.k,
@@ -15,7 +15,7 @@ void writeRankstepTestsCsv(std::ostream& out, const RunResult& result) {
                     .pTwoSided = test.pTwoSided});
   // Permutations are drawn for the verdict's test, the last.
   if (!rows.empty() && result.verdict) rows.back().pPermutation = result.verdict->pPermutation;
-  shell::writeTestsCsv(out, "n", rows);
+  shell::writeIndependenceTestsCsv(out, "n", rows);
 }
 
 }  // namespace rankstep::app

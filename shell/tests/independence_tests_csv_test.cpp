@@ -1,6 +1,7 @@
-// The tests' CSV: the header, one row per test, exact statistics, an empty
-// p column when the run has none, and no locale in the numbers.
-#include "shell/tests_csv.h"
+// The independence tests' CSV: the header, one row per test, exact
+// statistics, an empty p column when the run has none, and no locale in
+// the numbers.
+#include "shell/independence_tests_csv.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,17 @@
 namespace shell {
 namespace {
 
-std::string csv(std::string_view lengthColumn, const std::vector<TestRow>& rows) {
+std::string csv(std::string_view lengthColumn, const std::vector<IndependenceTestRow>& rows) {
   std::ostringstream out;
-  writeTestsCsv(out, lengthColumn, rows);
+  writeIndependenceTestsCsv(out, lengthColumn, rows);
   return out.str();
 }
 
-TEST(TestsCsv, HeaderAndRows) {
+TEST(IndependenceTestsCsv, HeaderAndRows) {
   // Statistics exactly representable in binary, so that their 21 digits
   // are known by hand; 0.1 as a double is 0.1000000000000000055511..., 17
   // digits of it 0.10000000000000001.
-  const std::vector<TestRow> rows = {
+  const std::vector<IndependenceTestRow> rows = {
       {.length = 1000, .k = 500, .statistic = 0.5L, .p = 0.125, .inside = true, .pTwoSided = 0.25},
       {.length = 1250,
        .k = 625,
@@ -38,8 +39,8 @@ TEST(TestsCsv, HeaderAndRows) {
             "0.00020000000000000001\n");
 }
 
-TEST(TestsCsv, MissingOrNonFinitePLeavesItsCellEmpty) {
-  const std::vector<TestRow> rows = {
+TEST(IndependenceTestsCsv, MissingOrNonFinitePLeavesItsCellEmpty) {
+  const std::vector<IndependenceTestRow> rows = {
       {.length = 2, .k = 4, .statistic = 3, .inside = true},
       {.length = 3,
        .k = 2,
@@ -53,7 +54,7 @@ TEST(TestsCsv, MissingOrNonFinitePLeavesItsCellEmpty) {
             "3,2,9.60000000000000000000e+01,,false,,\n");
 }
 
-TEST(TestsCsv, NoTestsIsTheHeaderAlone) {
+TEST(IndependenceTestsCsv, NoTestsIsTheHeaderAlone) {
   EXPECT_EQ(csv("n", {}), "n,k,statistic,p,inside,pTwoSided,pPermutation\n");
 }
 
@@ -64,10 +65,10 @@ struct GermanPunctuation : std::numpunct<char> {
   std::string do_grouping() const override { return "\3"; }
 };
 
-TEST(TestsCsv, TheStreamsLocaleDoesNotChangeTheNumbers) {
+TEST(IndependenceTestsCsv, TheStreamsLocaleDoesNotChangeTheNumbers) {
   std::ostringstream out;
   out.imbue(std::locale(std::locale::classic(), new GermanPunctuation));
-  writeTestsCsv(out, "n", {{.length = 1000, .k = 500, .statistic = 0.5L, .p = 0.25}});
+  writeIndependenceTestsCsv(out, "n", {{.length = 1000, .k = 500, .statistic = 0.5L, .p = 0.25}});
   EXPECT_EQ(out.str(),
             "n,k,statistic,p,inside,pTwoSided,pPermutation\n"
             "1000,500,5.00000000000000000000e-01,0.25,false,,\n");

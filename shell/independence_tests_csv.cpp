@@ -1,4 +1,4 @@
-#include "shell/tests_csv.h"
+#include "shell/independence_tests_csv.h"
 
 #include <charconv>
 #include <cmath>
@@ -22,10 +22,10 @@ void writeP(std::ostream& out, const std::optional<double>& p) {
 
 }  // namespace
 
-void writeTestsCsv(std::ostream& out, std::string_view lengthColumn,
-                   const std::vector<TestRow>& rows) {
+void writeIndependenceTestsCsv(std::ostream& out, std::string_view lengthColumn,
+                               const std::vector<IndependenceTestRow>& rows) {
   out << lengthColumn << ",k,statistic,p,inside,pTwoSided,pPermutation\n";
-  for (const TestRow& row : rows) {
+  for (const IndependenceTestRow& row : rows) {
     writeNumber(out, row.length);
     out << ',';
     writeNumber(out, row.k);

@@ -1,6 +1,6 @@
-// The tests of a run as a CSV table for spreadsheets and scripts: a header
-// line, then one row per test, comma separated, "." as the point whatever
-// the locale, lines ending in a line feed.
+// The independence tests of a run as a CSV table for spreadsheets and
+// scripts: a header line, then one row per test, comma separated, "." as
+// the point whatever the locale, lines ending in a line feed.
 //
 //   n,k,statistic,p,inside,pTwoSided,pPermutation
 //   1000,500,1.95200000000000000000e+00,0.16232,true,0.32464,
@@ -20,7 +20,7 @@
 
 namespace shell {
 
-struct TestRow {
+struct IndependenceTestRow {
   std::int64_t length = 0;  // n or t
   std::int64_t k = 0;       // vectors classified
   long double statistic = 0;
@@ -31,7 +31,7 @@ struct TestRow {
 };
 
 // `lengthColumn` names the first column ("n", "t").
-void writeTestsCsv(std::ostream& out, std::string_view lengthColumn,
-                   const std::vector<TestRow>& rows);
+void writeIndependenceTestsCsv(std::ostream& out, std::string_view lengthColumn,
+                               const std::vector<IndependenceTestRow>& rows);
 
 }  // namespace shell

@@ -1,6 +1,7 @@
-// The tests on growing leading parts of the series, n = 1000, 1250, 1500,
-// ... while n < valueCount, each on the first n div t vectors, plotted as
-// one connected line; and the summary in red below the chart.
+// The independence tests on growing leading parts of the series, n =
+// 1000, 1250, 1500, ... while n < valueCount, each on the first n div t
+// vectors, plotted as one connected line; and the summary in red below
+// the chart.
 #pragma once
 
 #include <cstdint>

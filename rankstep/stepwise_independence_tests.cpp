@@ -1,4 +1,4 @@
-#include "rankstep/stepwise_tests.h"
+#include "rankstep/stepwise_independence_tests.h"
 
 #include <climits>
 
@@ -93,7 +93,7 @@ std::string shareTextOf(std::int32_t testCount, std::int32_t outsideCount,
 std::string drawSummary(platform::Canvas& canvas, std::int32_t valueCount, std::int32_t testCount,
                         std::int32_t outsideCount, std::string_view separator) {
   const std::string gap(14, ' ');  // the place of a number drawn over the text
-  const std::string shareText = shareTextOf(testCount, outsideCount, separator);
+  std::string shareText = shareTextOf(testCount, outsideCount, separator);
   canvas.setFontColor(platform::kRed);
   canvas.textOut(
       50, 310,

@@ -1,11 +1,11 @@
-#include "gasrun/app/gasrun_tests_csv.h"
+#include "gasrun/app/gasrun_panel_csv.h"
 
-#include "shell/tests_csv.h"
+#include "shell/independence_tests_csv.h"
 
 namespace gasrun::app {
 
-void writeGasrunTestsCsv(std::ostream& out, const RunResult& result) {
-  std::vector<shell::TestRow> rows;
+void writeGasrunPanelCsv(std::ostream& out, const RunResult& result) {
+  std::vector<shell::IndependenceTestRow> rows;
   for (const PanelTest& test : result.tests)
     rows.push_back({.length = test.t,
                     .k = test.k,
@@ -14,7 +14,7 @@ void writeGasrunTestsCsv(std::ostream& out, const RunResult& result) {
                     .inside = test.inside,
                     .pTwoSided = test.pTwoSided,
                     .pPermutation = test.pPermutation});
-  shell::writeTestsCsv(out, "t", rows);
+  shell::writeIndependenceTestsCsv(out, "t", rows);
 }
 
 }  // namespace gasrun::app
