@@ -1,0 +1,260 @@
+// The fast engine: the same gas, the same arithmetic, the same results to the
+// last bit as the reference engine, without its two costs.
+//
+// Lazy advance. Every particle moves at every event, but its extended-
+// precision state is brought forward only when it is needed: the time steps
+// since its last update are replayed one by one (x := dt vx + x,
+// y := dt vy + y, eventTime := eventTime - dt, in order), which gives exactly
+// the values the step-by-step advance gives. Double-precision copies of
+// positions and event times serve only to decide which exact values are
+// needed; they are kept at an epoch and extrapolated by a clock, so that an
+// event costs no pass over the gas. At window boundaries some 32 events
+// apart a second thread (boundary_replay.h) brings every particle up to the
+// boundary while the events go on; a particle needed later starts from
+// there, and the copies of the others are taken afresh from their exact
+// values there.
+//
+// Screened pair scans. A prediction scans all particles for the earliest
+// pair event. A vectorised double-precision screen (fast_screen.h), with a
+// proven error margin, picks out every pair that might not yield "no event"
+// (after a float pre-screen that lets through at least the same pairs);
+// only those pairs are computed, exactly as the reference does. Every other
+// pair yields "no event" in the reference and cannot change the prediction.
+// Since that verdict holds until one of the two particles changes its
+// velocity, each particle keeps the list of pairs that passed, and only a
+// velocity change costs a full screen. A prediction takes its candidates in
+// the order of a proven lower bound on their times and stops computing once
+// the bound exceeds the best time found, so that most candidates are never
+// brought up to date for it. The bound follows the exact formula within the
+// screen's margins, so that usually only the winner is computed exactly.
+//
+// The earliest event. The event-time copies at the epoch (the copy now is
+// the same less the clock, so they order like the copies now) are searched
+// block by block from the block with the lowest floor (a value at or below
+// all its copies), and only particles within the copies' drift of the
+// smallest are compared exactly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "gasrun/engine/boundary_replay.h"
+#include "gasrun/engine/fast_screen.h"
+#include "gasrun/engine/particle.h"
+#include "gasrun/engine/reference_engine.h"
+
+namespace gasrun {
+
+class FastEngine : public GasEngine {
+ public:
+  using Index = std::int32_t;
+
+  // The boundary replay runs on a thread of its own when the machine has a
+  // second core, else on the event loop's; the results are the same.
+  explicit FastEngine(bool replayThread = std::thread::hardware_concurrency() > 1)
+      : FastEngine(replayThread ? BoundaryReplay::Mode::ownThread : BoundaryReplay::Mode::onPost) {}
+  explicit FastEngine(BoundaryReplay::Mode replayMode) : replayMode_(replayMode) {}
+  // Stops the replay first: a job in flight reads the window and the
+  // changed particles.
+  ~FastEngine() override { replay_.reset(); }
+  FastEngine(const FastEngine&) = delete;
+  FastEngine& operator=(const FastEngine&) = delete;
+
+  void setUp(long double temperature, platform::UniformGenerator& random) override;
+  tEventEntry eventStep() override;
+  void release() override;
+  tParticle particle(Index i) const override;
+
+  // Predicts every particle of a drawn gas (slots 1..2000, as drawInitialGas
+  // gives them), in ascending order.
+  void start(std::vector<tParticle> particles);
+  // Takes the particles as they are, predictions included, without
+  // predicting anything (for tests that build a gas by hand).
+  void load(const std::vector<tParticle>& particles);
+
+  long double wallTime(Index i);
+  long double pairTime(Index a, Index b);
+  void predictEvent(Index i);
+  void repredictPair(Index a, Index b);
+  void reflectAtWall(Index i);
+  void collidePair(Index a, Index b);
+
+  // Statistics for benchmarks: pair times computed exactly, and screened out.
+  std::int64_t exactPairs() const { return exactPairs_; }
+  std::int64_t screenedPairs() const { return screenedPairs_; }
+
+#ifdef INVARIANT_CHECKS
+  // Checks the invariants listed in fast_engine.cpp; throws std::logic_error
+  // naming the first that fails. Changes nothing. The course lists are
+  // checked for `courseSample` particles from `firstCourse` on. Compiled in
+  // by the build option WITH_INVARIANT_CHECKS (whatever NDEBUG says), which
+  // also makes eventStep check them every few thousand events.
+  void checkInvariants(Index firstCourse = 1, Index courseSample = 2000) const;
+#endif
+
+ private:
+  // A column of the table, addressed by particle index (slot 0 unused).
+  template <class T>
+  class Column {
+   public:
+    void assign(std::size_t n, const T& value) { values_.assign(n, value); }
+    void release() { std::vector<T>().swap(values_); }
+    T& operator[](Index j) { return values_[static_cast<std::size_t>(j)]; }
+    const T& operator[](Index j) const { return values_[static_cast<std::size_t>(j)]; }
+    // The values of particles 1..2000, for the vectorised kernels.
+    T* particlesData() { return values_.data() + 1; }
+    const T* particlesData() const { return values_.data() + 1; }
+
+   private:
+    std::vector<T> values_;
+  };
+
+  void bringUpToDate(Index j);
+  // Starts loading j's state at the boundaries when j will need it from
+  // there (see BoundaryReplay::prefetch).
+  void prefetchState(Index j) const {
+    if (syncStep_[j] < boundaryStep_) replay_->prefetch(static_cast<std::size_t>(j));
+  }
+  // The exact state of j now: replayed from its own state or from the
+  // latest boundary that has j's, whichever is later.
+  BoundaryReplay::Exact stateNow(Index j) const;
+  // At a boundary: takes the previous job's results, makes this boundary
+  // the epoch of the copies, and posts the job for it.
+  void passBoundary();
+  // Steps for the drift bounds of the copies: those since windowStart_.
+  double driftSteps() const {
+    return static_cast<double>(step_ - windowStart_);
+  }
+  void advanceAll(long double dt);
+  void setEventTime(Index j, long double t);
+  // The copies of j from its exact values now (after j was brought up to
+  // date or changed its velocity).
+  void resetCopy(Index j);
+  void resetEventTimeCopy(Index j);
+  // The double copies of j now.
+  screen::ScreenedParticle copyNow(Index j) const {
+    return {screen::copyAt(xe_[j], vxd_[j], clock_), screen::copyAt(ye_[j], vyd_[j], clock_),
+            vxd_[j], vyd_[j]};
+  }
+  // The double copies of all particles, for the vectorised kernels.
+  screen::Copies copies() const {
+    return {xe_.particlesData(), ye_.particlesData(), vxd_.particlesData(), vyd_.particlesData(),
+            clock_};
+  }
+  // Keeps the block floor of j at or below its event-time copy after a write.
+  void lowerFloor(Index j);
+  void resetFloors();
+  void setPartner(Index j, Index k);
+  // The lowest particle after `after` whose partner is a or b, or 0.
+  Index nextNaming(Index after, Index a, Index b) const;
+  void setVelocity(Index j, long double vx, long double vy);
+  Index earliestParticle();
+  // Bounds on every |position component| and every |event time| below
+  // kFar, exact, copy now or at the epoch, at every step since windowStart_.
+  double positionBound() const;
+  double eventTimeBound() const;
+  // Either, from the current epoch's largest |value|, the rate at which
+  // values move (the largest speed; 1 for event times) and the previous
+  // epoch's bound.
+  double windowBound(double epochMax, double rate, double previous) const;
+
+  // The exact state of particle i now, without bringing it up to date.
+  tParticle replayed(Index i) const;
+
+  // Fills candidates_ with every j whose pair time with i the screen cannot
+  // rule out; false when the screen cannot be used (magnitudes outside its
+  // proven range), and every pair must be computed.
+  // With a second particle, its candidates go to secondCandidates_ (both
+  // screened in one pass).
+  bool screenPairsWith(Index i, bool forCourseList, Index second = 0);
+  // The bounds of the screen for a verdict about the present.
+  screen::ScreenBounds presentBounds() const;
+
+  // The course lists: for each particle the partners its pair screen could
+  // not rule out when its velocity, or theirs, last changed.
+  bool courseListsUsable(Index i) const;
+  void rebuildCourse(Index j);
+  // rebuildCourse(a), then rebuildCourse(b).
+  void rebuildCourses(Index a, Index b);
+  // j's list from its screen's candidates, and j in theirs.
+  void updateCourses(Index j, const std::vector<Index>& candidates);
+  void rebuildAllCourses();
+
+  // Exact state, current as of syncStep_[j].
+  Column<long double> x_, y_, vx_, vy_, eventTime_, radius_, mass_;
+  Column<Index> partner_;
+  Column<std::vector<Index>> namedBy_;  // namedBy_[k]: the particles whose partner is k
+  Column<unsigned char> active_;
+  Column<std::int64_t> syncStep_;
+
+  // Double copies at the epoch (boundaryStep_): positions (the copy now is
+  // screen::copyAt of them and clock_) and event times (the copy now is the
+  // value less clock_); velocities; and their roundings to float.
+  Column<double> xe_, ye_, vxd_, vyd_, eventAt_;
+  Column<float> xef_, yef_, vxf_, vyf_;
+  double clock_ = 0;  // the double sum of the time steps since the epoch
+  // Rounds the epoch positions of j to float after they change.
+  void roundPosition(Index j) {
+    xef_[j] = static_cast<float>(xe_[j]);
+    yef_[j] = static_cast<float>(ye_[j]);
+  }
+
+  // The steps since windowStart_: the boundary before the last one, from
+  // which the copies' drift is counted and from which every particle can be
+  // replayed (its exact state there is complete).
+  std::int64_t step_ = 0;
+  std::int64_t windowStart_ = 0;
+  std::vector<TimeStep> window_;  // window_[s - windowStart_ - 1]: the time step of step s
+  // The last step whose time step does not split (0: none): a replay from
+  // step s reads the split steps when this is at most s.
+  std::int64_t lastUnsplit_ = 0;
+  double windowTime_ = 0;  // sum of |dt| since windowStart_
+  double speedMax_ = 0;    // largest |velocity component| so far
+  // The bounds at the end of the previous epoch (they cover windowStart_ to
+  // boundaryStep_), and the largest |epoch value| of the current one:
+  // positions, and event times below kFar.
+  double previousPositionBound_ = 0, previousEventTimeBound_ = 0;
+  double epochPositionMax_ = 0, epochEventTimeMax_ = 0;
+
+  // The boundaries: the last job posted (at boundaryStep_) and the one
+  // before.
+  BoundaryReplay::Mode replayMode_;
+  std::unique_ptr<BoundaryReplay> replay_;
+  std::int64_t boundaryStep_ = 0;
+  std::int64_t pendingJob_ = 0;
+  std::int64_t previousJob_ = 0;  // the job before it, complete
+  std::vector<BoundaryReplay::Changed> changed_;
+  // Bit j - 1: particle j brought up to date since boundaryStep_.
+  std::vector<std::uint64_t> touched_;
+  // For each block of kBlock particles, a value at or below every event-time
+  // copy in it (the copies' minimum when last searched).
+  static constexpr std::size_t kBlock = 64;
+  std::vector<double> blockFloor_;
+  double boundaryTime_ = 0;  // sum of |dt| since boundaryStep_
+
+  double radiusMax_ = 0;        // largest radius
+  double distance_ = 0;         // sum over steps of |dt| times the largest speed
+  double positionMaxEver_ = 0;  // the position bounds of all epochs before the current one
+
+  Column<std::vector<Index>> courses_;
+  Column<std::int64_t> courseStep_;    // step of each list's rebuild, kStale when given up
+  std::int64_t lastNegativeStep_ = 0;  // the last step with a negative time step
+  bool courseListsOn_ = false;
+  static constexpr std::int64_t kStale = -1;
+
+  // A gas whose speeds leave the range the double copies are proven for is
+  // simulated by the reference engine itself.
+  std::unique_ptr<ReferenceEngine> fallback_;
+
+  std::vector<Index> candidates_, secondCandidates_;
+  std::vector<Index> partners_;                    // a prediction's candidates
+  std::vector<double> bounds_;                     // their time bounds
+  std::vector<std::pair<double, Index>> ordered_;  // both, to be put in order
+  std::int64_t exactPairs_ = 0;
+  std::int64_t screenedPairs_ = 0;
+};
+
+}  // namespace gasrun
