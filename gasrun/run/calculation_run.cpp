@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "gasrun/run/interval_lines.h"
+#include "gasrun/run/run_inputs.h"
 #include "gasrun/statistics/density_chart.h"
 #include "gasrun/statistics/estimates.h"
 #include "platform/floating_point.h"

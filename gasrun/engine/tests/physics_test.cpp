@@ -8,9 +8,9 @@
 
 #include <cmath>
 
+#include "gasrun/engine/engine_factory.h"
 #include "gasrun/engine/gas_constants.h"
 #include "gasrun/engine/reference_engine.h"
-#include "gasrun/run/simulation.h"
 
 namespace gasrun {
 namespace {

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "gasrun/run/interval_lines.h"
+#include "gasrun/run/run_inputs.h"
 #include "gasrun/run/simulation.h"
 #include "platform/interval_file.h"
 

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include "gasrun/run/interval_lines.h"
+#include "gasrun/run/run_inputs.h"
 #include "platform/user_error.h"
 
 namespace gasrun {
