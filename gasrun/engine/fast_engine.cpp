@@ -58,7 +58,7 @@ constexpr std::int64_t kWindowLongest = 2 * kWindow;
 // The range of speeds (m/s) for which the double copies are proven safe. A
 // gas keeps its speed scale for the whole run (the energy is conserved), so
 // the largest speed stays within a factor sqrt(2 particleCount) of its
-// start, inside the screen's range (fast_screen.h); the event times it
+// start, inside the screen's range (screen_margins.h); the event times it
 // implies (a chord over the slowest speed) stay far inside the double
 // range. At room temperature speeds are about 1e2 to 1e3.
 constexpr long double kSlowest = 1e-30L;
@@ -465,11 +465,11 @@ bool FastEngine::screenPairsWith(Index i, bool forCourseList, Index second) {
                                    vyf_.particlesData(), static_cast<float>(clock_)};
   const auto n = static_cast<std::size_t>(particleCount);
   if (second == 0) {
-    screen::screenPairs(n, copies(), copyNow(i), *margins, 1, candidates_,
+    screen::screenPairs(width_, n, copies(), copyNow(i), *margins, 1, candidates_,
                         floatMargins ? &floats : nullptr, floatMargins ? &*floatMargins : nullptr);
   } else {
-    screen::screenPairsTwo(n, copies(), copyNow(i), copyNow(second), *margins, 1, candidates_,
-                           secondCandidates_, floatMargins ? &floats : nullptr,
+    screen::screenPairsTwo(width_, n, copies(), copyNow(i), copyNow(second), *margins, 1,
+                           candidates_, secondCandidates_, floatMargins ? &floats : nullptr,
                            floatMargins ? &*floatMargins : nullptr);
     screenedPairs_ += particleCount - static_cast<std::int64_t>(secondCandidates_.size());
   }
@@ -567,8 +567,8 @@ void FastEngine::predictEvent(Index i) {
     if (j != i && active_[j]) partners_.push_back(j);
   bounds_.assign(partners_.size(), 0.0);
   if (slack)
-    screen::pairTimeLowerBounds(*slack, copyNow(i), copies(), partners_.data(), partners_.size(), 1,
-                                bounds_.data());
+    screen::pairTimeLowerBounds(width_, *slack, copyNow(i), copies(), partners_.data(),
+                                partners_.size(), 1, bounds_.data());
   ordered_.clear();
   for (std::size_t k = 0; k < partners_.size(); ++k) ordered_.push_back({bounds_[k], partners_[k]});
   // Usually the first candidate or two decide: the candidates are put in

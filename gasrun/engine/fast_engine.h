@@ -15,7 +15,7 @@
 // values there.
 //
 // Screened pair scans. A prediction scans all particles for the earliest
-// pair event. A vectorised double-precision screen (fast_screen.h), with a
+// pair event. A vectorised double-precision screen (pair_screen.h), with a
 // proven error margin, picks out every pair that might not yield "no event"
 // (after a float pre-screen that lets through at least the same pairs);
 // only those pairs are computed, exactly as the reference does. Every other
@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "gasrun/engine/boundary_replay.h"
-#include "gasrun/engine/fast_screen.h"
+#include "gasrun/engine/pair_screen.h"
 #include "gasrun/engine/particle.h"
 #include "gasrun/engine/reference_engine.h"
 
@@ -56,7 +56,11 @@ class FastEngine : public GasEngine {
   // second core, else on the event loop's; the results are the same.
   explicit FastEngine(bool replayThread = std::thread::hardware_concurrency() > 1)
       : FastEngine(replayThread ? BoundaryReplay::Mode::ownThread : BoundaryReplay::Mode::onPost) {}
-  explicit FastEngine(BoundaryReplay::Mode replayMode) : replayMode_(replayMode) {}
+  // The pair screen's kernels are those of `width` (the results are the
+  // same with every width).
+  explicit FastEngine(BoundaryReplay::Mode replayMode,
+                      screen::VectorWidth width = screen::machineVectorWidth())
+      : replayMode_(replayMode), width_(width) {}
   // Stops the replay first: a job in flight reads the window and the
   // changed particles.
   ~FastEngine() override { replay_.reset(); }
@@ -222,6 +226,7 @@ class FastEngine : public GasEngine {
   // The boundaries: the last job posted (at boundaryStep_) and the one
   // before.
   BoundaryReplay::Mode replayMode_;
+  screen::VectorWidth width_;
   std::unique_ptr<BoundaryReplay> replay_;
   std::int64_t boundaryStep_ = 0;
   std::int64_t pendingJob_ = 0;

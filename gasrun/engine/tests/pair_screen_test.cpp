@@ -1,8 +1,7 @@
-// The double-precision pair screen against the exact extended computation on
-// pairs that graze: the relative path passes the contact distance within a
-// relative 1e-6 down to 1e-19, and the pair is at or near its closest
-// approach (B near 0). Every pair whose exact time is an event must pass the
-// screen; far-off pairs must be ruled out, or the screen would be useless.
+// The pair screen's vector kernels of every width against each other and
+// against the scalar code: the same pairs, values and floating-point flags.
+#include "gasrun/engine/pair_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,38 +14,16 @@
 #include <vector>
 
 #include "gasrun/engine/event_times.h"
-#include "gasrun/engine/fast_screen.h"
 #include "gasrun/engine/gas_constants.h"
 #include "gasrun/engine/reference_engine.h"
+#include "gasrun/engine/tests/screen_pairs.h"
 
 namespace gasrun {
 namespace {
 
-struct Disk {
-  long double x, y, vx, vy;
-};
-
-class Draws {
- public:
-  // Uniform in [-1, 1).
-  long double next() {
-    state_ ^= state_ << 13, state_ ^= state_ >> 7, state_ ^= state_ << 17;
-    return static_cast<long double>(state_ >> 11) * 0x1p-52L - 1.0L;
-  }
-
- private:
-  std::uint64_t state_ = 0x9E3779B97F4A7C15ULL;
-};
-
-// Partner b of a whose relative path passes at (1 + eps) S from a's centre,
-// lambda / |dv| seconds before (lambda > 0) or after its closest approach.
-Disk grazing(const Disk& a, long double S, long double phi, long double speed, long double lambda,
-             long double eps) {
-  const long double ex = std::cos(phi), ey = std::sin(phi);
-  const long double offset = S * (1 + eps);
-  const long double dx = -lambda * ex - offset * ey, dy = -lambda * ey + offset * ex;
-  return {a.x + dx, a.y + dy, a.vx + speed * ex, a.vy + speed * ey};
-}
+using testing::Disk;
+using testing::Draws;
+using testing::grazing;
 
 // The kernels of each vector width this machine can run must give the same
 // results; a width it cannot run is reported as skipped, not as passed.
@@ -55,9 +32,7 @@ class VectorKernels : public ::testing::TestWithParam<screen::VectorWidth> {
   void SetUp() override {
     if (GetParam() > screen::machineVectorWidth())
       GTEST_SKIP() << "this machine cannot run the " << widthName(GetParam()) << " kernels";
-    screen::limitVectorWidth(GetParam());
   }
-  void TearDown() override { screen::limitVectorWidth(screen::VectorWidth::avx512); }
 
  public:
   static std::string widthName(screen::VectorWidth width) {
@@ -72,120 +47,6 @@ class VectorKernels : public ::testing::TestWithParam<screen::VectorWidth> {
     return "unknown";
   }
 };
-
-struct Tally {
-  int events = 0, passedMisses = 0, ruledOut = 0;
-};
-
-// Screens b[0..n) against a as the engine does and compares with
-// pairTimeOf on the exact values. The copies are kept at an epoch `clock`
-// seconds back: the epoch values extrapolate to the rounded exact values.
-void screenGroup(const Disk& a, const std::vector<Disk>& b, long double radius, double clock,
-                 Tally& tally) {
-  const std::size_t n = b.size();
-  std::vector<double> xe(n), ye(n), vxd(n), vyd(n);
-  double X = std::max(std::fabs(static_cast<double>(a.x)), std::fabs(static_cast<double>(a.y)));
-  double W = std::max(std::fabs(static_cast<double>(a.vx)), std::fabs(static_cast<double>(a.vy)));
-  for (std::size_t k = 0; k < n; ++k) {
-    vxd[k] = static_cast<double>(b[k].vx);
-    vyd[k] = static_cast<double>(b[k].vy);
-    xe[k] = static_cast<double>(b[k].x) - vxd[k] * clock;
-    ye[k] = static_cast<double>(b[k].y) - vyd[k] * clock;
-    X = std::max(
-        {X, std::fabs(static_cast<double>(b[k].x)), std::fabs(static_cast<double>(b[k].y))});
-    W = std::max({W, std::fabs(vxd[k]), std::fabs(vyd[k])});
-  }
-  screen::ScreenBounds bounds{};
-  bounds.position = bounds.span = X * (1 + 8 * screen::kU);
-  bounds.speed = W * (1 + 4 * screen::kU);
-  bounds.windowTime = std::fabs(clock);
-  bounds.radiusMax = static_cast<double>(radius);
-  const auto margins = screen::pairMargins(bounds);
-  ASSERT_TRUE(margins.has_value());
-  const screen::ScreenedParticle own{static_cast<double>(a.x), static_cast<double>(a.y),
-                                     static_cast<double>(a.vx), static_cast<double>(a.vy)};
-  const screen::Copies copies{xe.data(), ye.data(), vxd.data(), vyd.data(), clock};
-  std::vector<std::int32_t> passed;
-  screen::screenPairs(n, copies, own, *margins, 0, passed);
-  // The float pre-screen changes nothing: the same pairs pass.
-  const auto floatMargins = screen::floatMargins(bounds, *margins);
-  ASSERT_TRUE(floatMargins.has_value());
-  std::vector<float> xf(n), yf(n), vxf(n), vyf(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    xf[k] = static_cast<float>(xe[k]);
-    yf[k] = static_cast<float>(ye[k]);
-    vxf[k] = static_cast<float>(vxd[k]);
-    vyf[k] = static_cast<float>(vyd[k]);
-  }
-  const screen::FloatCopies floats{xf.data(), yf.data(), vxf.data(), vyf.data(),
-                                   static_cast<float>(clock)};
-  std::vector<std::int32_t> passedFloat;
-  screen::screenPairs(n, copies, own, *margins, 0, passedFloat, &floats, &*floatMargins);
-  ASSERT_EQ(passedFloat, passed);
-  for (std::size_t k = 0; k < n; ++k) {
-    const long double t =
-        pairTimeOf(b[k].x, b[k].y, b[k].vx, b[k].vy, radius, a.x, a.y, a.vx, a.vy, radius);
-    const bool screenedIn =
-        std::find(passed.begin(), passed.end(), static_cast<std::int32_t>(k)) != passed.end();
-    if (t != noEvent) {
-      ++tally.events;
-      ASSERT_TRUE(screenedIn) << "an event the screen ruled out: pair " << k << ", time "
-                              << static_cast<double>(t);
-    } else {
-      tally.passedMisses += screenedIn;
-      tally.ruledOut += !screenedIn;
-    }
-  }
-}
-
-TEST(PairScreen, NeverRulesOutAGrazingPairThatCollides) {
-  const long double r = diskRadius(), S = 2 * r;
-  Draws draw;
-  Tally tally;
-  // Eleven partners per group: eight go through the vector lanes (four
-  // twice in double, eight at once in float), three through the scalar tail.
-  // The copies' epoch is now, or up to 4e-5 s (some 0.03 of the container
-  // at these speeds) back or ahead.
-  for (int group = 0; group < 4000; ++group) {
-    const double clock = group % 2 == 0 ? 0.0 : static_cast<double>(draw.next()) * 4e-5;
-    const Disk a{draw.next() * 0.7L, draw.next() * 0.7L, draw.next() * 800, draw.next() * 800};
-    std::vector<Disk> b;
-    for (int k = 0; k < 11; ++k) {
-      const long double phi = (draw.next() + 1) * pi;
-      const long double speed = std::pow(10.0L, 1 + 2 * (draw.next() + 1));  // 10 .. 10^5 m/s
-      // Relative offsets from the contact distance, both signs, 1e-19 to 1e-6.
-      const long double eps = draw.next() * std::pow(10.0L, -6 - 13 * (draw.next() + 1) / 2);
-      // At closest approach, or a distance of up to 1e-9 S before or after.
-      const long double lambda = k % 3 == 0 ? 0.0L : draw.next() * S * 1e-9L;
-      b.push_back(grazing(a, S, phi, speed, lambda, eps));
-    }
-    screenGroup(a, b, r, clock, tally);
-    if (HasFatalFailure()) return;
-  }
-  EXPECT_GT(tally.events, 5000);  // the sample holds many true grazing collisions
-}
-
-TEST(PairScreen, RulesOutPairsThatClearlyMiss) {
-  const long double r = diskRadius(), S = 2 * r;
-  Draws draw;
-  Tally tally;
-  for (int group = 0; group < 1000; ++group) {
-    const Disk a{draw.next() * 0.7L, draw.next() * 0.7L, draw.next() * 800, draw.next() * 800};
-    std::vector<Disk> b;
-    for (int k = 0; k < 11; ++k) {
-      const long double phi = (draw.next() + 1) * pi;
-      // Passing at 1.01 S or more, or moving apart.
-      const long double eps = 0.01L + (draw.next() + 1) * 10;
-      const long double lambda = k % 2 == 0 ? -(draw.next() + 1.01L) * S : 0.0L;
-      b.push_back(grazing(a, S, phi, 300, lambda, k % 2 == 0 ? -0.5L : eps));
-    }
-    screenGroup(a, b, r, group % 2 == 0 ? 0.0 : 3e-5, tally);
-    if (HasFatalFailure()) return;
-  }
-  EXPECT_EQ(tally.events, 0);
-  EXPECT_EQ(tally.passedMisses, 0);
-  EXPECT_EQ(tally.ruledOut, 11000);
-}
 
 // The float pre-screen against the double screen on pairs built at the
 // double screen's own threshold: C^2 a relative 1e-12 to 1e-3 below
@@ -248,10 +109,11 @@ TEST_P(FloatPreScreen, PassesEveryPairTheDoubleScreenPasses) {
         }
         std::vector<std::int32_t> passed, passedFloat;
         const screen::Copies copies{xe.data(), ye.data(), vxd.data(), vyd.data(), clock};
-        screen::screenPairs(n, copies, a, *margins, 0, passed);
+        screen::screenPairs(GetParam(), n, copies, a, *margins, 0, passed);
         const screen::FloatCopies floats{xf.data(), yf.data(), vxf.data(), vyf.data(),
                                          static_cast<float>(clock)};
-        screen::screenPairs(n, copies, a, *margins, 0, passedFloat, &floats, &*floatMargins);
+        screen::screenPairs(GetParam(), n, copies, a, *margins, 0, passedFloat, &floats,
+                            &*floatMargins);
         ASSERT_EQ(passedFloat, passed) << "W " << W << ", deviation " << deviation;
         if (!longSeries) passedDouble += static_cast<int>(passed.size());
         // Two particles screened in one pass get what each gets alone: a and
@@ -259,8 +121,8 @@ TEST_P(FloatPreScreen, PassesEveryPairTheDoubleScreenPasses) {
         const screen::ScreenedParticle b{screen::copyAt(xe[0], vxd[0], clock),
                                          screen::copyAt(ye[0], vyd[0], clock), vxd[0], vyd[0]};
         std::vector<std::int32_t> alone, passedA, passedB;
-        screen::screenPairs(n, copies, b, *margins, 0, alone, &floats, &*floatMargins);
-        screen::screenPairsTwo(n, copies, a, b, *margins, 0, passedA, passedB, &floats,
+        screen::screenPairs(GetParam(), n, copies, b, *margins, 0, alone, &floats, &*floatMargins);
+        screen::screenPairsTwo(GetParam(), n, copies, a, b, *margins, 0, passedA, passedB, &floats,
                                &*floatMargins);
         ASSERT_EQ(passedA, passed);
         ASSERT_EQ(passedB, alone);
@@ -272,61 +134,6 @@ TEST_P(FloatPreScreen, PassesEveryPairTheDoubleScreenPasses) {
   // The second particle passes some pairs and not others.
   EXPECT_GT(passedSecond, 10000);
   EXPECT_LT(passedSecond, 60000);
-}
-
-// The lower bound on a pair's time that lets a prediction skip exact
-// computations: never above the exact time, on pairs near contact (where
-// the exact formula cancels most), grazing pairs, and pairs far apart.
-TEST(PairTimeLowerBound, NeverExceedsTheExactTime) {
-  const long double r = diskRadius(), S = 2 * r;
-  Draws draw;
-  int events = 0, useful = 0;
-  for (int n = 0; n < 200000; ++n) {
-    const Disk a{draw.next() * 0.7L, draw.next() * 0.7L, draw.next() * 800, draw.next() * 800};
-    const long double phi = (draw.next() + 1) * pi;
-    const long double speed = std::pow(10.0L, 1 + 2 * (draw.next() + 1));
-    long double eps = 0, lambda = 0;
-    switch (n % 3) {
-      case 0:  // near contact: a relative distance of 1e-16 to 1e-4 before it
-        eps = draw.next() * 0.9L;
-        lambda = S * std::pow(10.0L, -16 + 12 * (draw.next() + 1) / 2);
-        break;
-      case 1:  // grazing
-        eps = draw.next() * std::pow(10.0L, -6 - 13 * (draw.next() + 1) / 2);
-        lambda = (draw.next() + 1) * 0.5L;
-        break;
-      default:  // anywhere in the container, on a collision course
-        eps = draw.next() * 0.99L;
-        lambda = (draw.next() + 1) * 0.7L;
-    }
-    const Disk b = grazing(a, S, phi, speed, lambda, eps);
-    const long double exact = pairTimeOf(b.x, b.y, b.vx, b.vy, r, a.x, a.y, a.vx, a.vy, r);
-    if (exact == noEvent) continue;
-    ++events;
-    screen::ScreenBounds bounds{};
-    const double X =
-        std::max({std::fabs(static_cast<double>(a.x)), std::fabs(static_cast<double>(a.y)),
-                  std::fabs(static_cast<double>(b.x)), std::fabs(static_cast<double>(b.y))});
-    const double W =
-        std::max({std::fabs(static_cast<double>(a.vx)), std::fabs(static_cast<double>(a.vy)),
-                  std::fabs(static_cast<double>(b.vx)), std::fabs(static_cast<double>(b.vy))});
-    bounds.position = bounds.span = X * (1 + 8 * screen::kU);
-    bounds.speed = W * (1 + 4 * screen::kU);
-    bounds.radiusMax = static_cast<double>(r);
-    const auto slack = screen::timeBoundSlack(bounds);
-    ASSERT_TRUE(slack.has_value());
-    const auto copy = [](const Disk& d) {
-      return screen::ScreenedParticle{static_cast<double>(d.x), static_cast<double>(d.y),
-                                      static_cast<double>(d.vx), static_cast<double>(d.vy)};
-    };
-    const double bound = screen::pairTimeLowerBound(*slack, copy(a), copy(b));
-    ASSERT_LE(static_cast<long double>(bound), exact)
-        << "case " << n % 3 << ": lambda " << static_cast<double>(lambda) << ", eps "
-        << static_cast<double>(eps) << ", speed " << static_cast<double>(speed);
-    useful += bound > 0.5 * static_cast<double>(exact);
-  }
-  EXPECT_GT(events, 80000);
-  EXPECT_GT(useful, events / 2);  // far-off pairs get a bound close to their time
 }
 
 // The bounds of many candidates at once, eight lanes at a time, against the
@@ -397,7 +204,8 @@ TEST_P(PairTimeLowerBounds, ManyAtOnceEqualEachAlone) {
         js.push_back(static_cast<std::int32_t>((start + k * 37) % n) + first);
       std::vector<double> many(length);
       std::feclearexcept(FE_ALL_EXCEPT);
-      screen::pairTimeLowerBounds(*slack, own, copies, js.data(), length, first, many.data());
+      screen::pairTimeLowerBounds(GetParam(), *slack, own, copies, js.data(), length, first,
+                                  many.data());
       const int manyFlags = std::fetestexcept(FE_ALL_EXCEPT);
       std::feclearexcept(FE_ALL_EXCEPT);
       std::vector<double> alone(length);

@@ -1,23 +1,13 @@
-// The double-precision side of the fast engine: vectorised kernels over the
-// double copies of the gas, and the error margins that make their verdicts
-// safe for the exact extended-precision computation.
+// The error margins of the fast engine's double-precision side: how far
+// its double copies can be from the exact extended-precision values, the
+// thresholds that make the pair screen's verdicts safe for the exact
+// computation, and a lower bound on a pair's exact time. Scalar; the
+// vector kernels that use them are in pair_screen.h.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace gasrun::screen {
-
-// The vector instructions the kernels below use beyond the generic ones
-// (which are AVX2 where the machine has it): the widest the machine has,
-// unless limited. The results are the same with every width; tests limit it
-// to check each kernel the machine can run.
-enum class VectorWidth { generic, avx2, avx512 };
-VectorWidth machineVectorWidth();
-// For the whole process, from the next call of a kernel on.
-void limitVectorWidth(VectorWidth widest);
 
 // Unit roundoff of double and of the extended real.
 inline constexpr double kU = 0x1p-53;
@@ -51,43 +41,8 @@ inline double positionDrift(double X, double W, double steps, double windowTime)
   return 4 * kU * (X * (steps + 2) + W * windowTime * (steps + 3));
 }
 
-// The largest |position component| and the largest |event time| below
-// kFar (NaNs left out) of the copies refreshEpoch wrote.
-struct EpochMaxima {
-  double position = 0, eventTime = 0;
-};
-
-// The copies at a new epoch, `clock` after the previous one, for particles
-// k in [0, n): those whose exact state was last taken at or before step
-// `exactUpTo` (synced[k] <= exactUpTo) start from the roundings of their
-// exact values at the previous epoch (exactX, exactY, exactT), the others
-// from their own epoch values; positions become copyAt(value, velocity,
-// clock), event times value - clock, and xf, yf the positions rounded to
-// float.
-struct EpochCopies {
-  double *x, *y, *t;
-  const double *vx, *vy;
-  float *xf, *yf;
-};
-EpochMaxima refreshEpoch(std::size_t n, const EpochCopies& copies, const std::int64_t* synced,
-                         std::int64_t exactUpTo, const double* exactX, const double* exactY,
-                         const double* exactT, double clock);
-
-// The smallest of v[0..n), NaNs left out (+infinity when all are NaN).
-double smallestOf(std::size_t n, const double* v);
-
-// Appends first + j for every j whose v[j] is at most the limit.
-void collectAtMost(std::size_t n, const double* v, double limit, std::int32_t first,
-                   std::vector<std::int32_t>& out);
-
 struct ScreenedParticle {
   double x, y, vx, vy;
-};
-
-// The n copies at the epoch with their velocities, and the clock.
-struct Copies {
-  const double *x, *y, *vx, *vy;
-  double clock;
 };
 
 // The thresholds of the pair screen: a pair is ruled out when its double B
@@ -116,13 +71,6 @@ struct ScreenBounds {
 // the error argument is proven for (every pair must then be computed).
 std::optional<PairMargins> pairMargins(const ScreenBounds& bounds);
 
-// The epoch copies, velocities and clock rounded to float, for a pre-screen
-// that does twice the pairs per instruction; it extrapolates in float.
-struct FloatCopies {
-  const float *x, *y, *vx, *vy;
-  float clock;
-};
-
 // The thresholds of the float pre-screen: a pair passes when its float B is
 // below b and its float C^2 at most slope V + offset. Every pair that the
 // double screen with the same margins lets through passes it.
@@ -133,21 +81,6 @@ struct FloatMargins {
 // The float thresholds for the double ones, or nothing when the bounds
 // leave the range where float arithmetic is proven to keep them.
 std::optional<FloatMargins> floatMargins(const ScreenBounds& bounds, const PairMargins& margins);
-
-// Appends first + j for every j whose pair with i (its copies now) the
-// screen cannot rule out: its exact pair time may be below noEvent. With
-// float copies and margins, the pairs are first screened in float and only
-// those that pass in double; the result is the same.
-void screenPairs(std::size_t n, const Copies& copies, ScreenedParticle i,
-                 const PairMargins& margins, std::int32_t first, std::vector<std::int32_t>& out,
-                 const FloatCopies* floats = nullptr, const FloatMargins* floatMargins = nullptr);
-
-// screenPairs for two particles at once (out for a, then for b), in one pass
-// over the copies where that is faster; the results are screenPairs'.
-void screenPairsTwo(std::size_t n, const Copies& copies, ScreenedParticle a, ScreenedParticle b,
-                    const PairMargins& margins, std::int32_t first, std::vector<std::int32_t>& outA,
-                    std::vector<std::int32_t>& outB, const FloatCopies* floats = nullptr,
-                    const FloatMargins* floatMargins = nullptr);
 
 // What a lower bound on a pair's exact time must give away, for the bounds
 // of the present (deviation 0).
@@ -166,17 +99,14 @@ std::optional<TimeBoundSlack> timeBoundSlack(const ScreenBounds& bounds);
 double pairTimeLowerBound(const TimeBoundSlack& slack, const ScreenedParticle& i,
                           const ScreenedParticle& j);
 
-// pairTimeLowerBound of i and each of the particles js[0..n) (copies
-// js[k] - first, taken now), into bounds[0..n): the same values, and the
-// same floating-point flags, eight pairs an instruction where the machine
-// can.
-void pairTimeLowerBounds(const TimeBoundSlack& slack, const ScreenedParticle& i,
-                         const Copies& copies, const std::int32_t* js, std::size_t n,
-                         std::int32_t first, double* bounds);
-
 // How far a double copy of an event time now (its value at the epoch less
 // the clock, in real arithmetic) can be from the exact one: eventTimeMax
 // bounds every |event time|, exact, copy or at the epoch, n and T as above.
 double eventTimeDrift(double eventTimeMax, double steps, double windowTime);
+
+// What the lower bound gives away for the rounding of the exact root and
+// for its own evaluation (the argument is at pairTimeLowerBound).
+inline constexpr double kRootSlack = 5e-9;
+inline constexpr double kEvaluationSlack = 1e-14;
 
 }  // namespace gasrun::screen
