@@ -1,18 +1,18 @@
 // Invariants between events (checkInvariants() tests them in builds with
 // invariant checks):
 //
-// 1. Partners and reverse lists agree: j is in namedBy_[k] exactly when
-//    partner_[j] == k > 0, once.
-// 2. No particle is ahead of the present: syncStep_[j] <= step_; window_
-//    holds the step_ - windowStart_ time steps since windowStart_ (at most
+// 1. Partners and reverse lists agree: j is in exact_.namedBy[k] exactly when
+//    exact_.partner[j] == k > 0, once.
+// 2. No particle is ahead of the present: exact_.syncStep[j] <= window_.step; window_.steps
+//    holds the window_.step - window_.start time steps since window_.start (at most
 //    2 kWindowLongest, within its reserved length; every step of it after
-//    lastUnsplit_ splits into two doubles), and every particle's exact
-//    state is known at windowStart_ or later, so replaying them brings any
+//    window_.lastUnsplit splits into two doubles), and every particle's exact
+//    state is known at window_.start or later, so replaying them brings any
 //    particle up to date.
 // 3. The double copies now stay within their drift bound of the exact
 //    values, and every |position component|, exact or copy, within
 //    positionBound().
-// 4. A usable course list is a superset of what a full scan finds: every
+// 4. A usable neighbour list is a superset of what a full scan finds: every
 //    partner j left out of the list of i yields "no event" when computed
 //    exactly now.
 #include "gasrun/engine/fast_engine.h"
@@ -70,7 +70,7 @@ constexpr long double kFastest = 1e30L;
 // spare.
 constexpr double kWindowSumSlack = 1.0001;
 
-// The course lists rely on every centre staying within kCapPosition of the
+// The neighbour lists rely on every centre staying within kCapPosition of the
 // origin, and on the exact positions leaving their straight lines by less
 // than kDeviation over the whole run. The reflections keep the centres
 // within rounding of R = 1; the bound the engine can prove for a window
@@ -81,14 +81,14 @@ constexpr double kDeviation = 1e-9;
 
 #ifdef INVARIANT_CHECKS
 // How often a run checks the invariants itself, and for how many particles'
-// course lists (each costs a pair time with every other particle).
+// neighbour lists (each costs a pair time with every other particle).
 constexpr std::int64_t kSelfCheckEvery = 4096;
 constexpr std::int32_t kSelfCheckSample = 16;
 #endif
 
 // A list that grows longer (margins widened by unusual time steps) is given
 // up until the particle's next rebuild; its predictions screen afresh.
-constexpr std::size_t kLongestCourse = 64;
+constexpr std::size_t kLongestList = 64;
 
 // Candidate lists of a prediction up to this length are ordered by picking
 // the smallest bound as often as needed; longer ones are sorted.
@@ -120,7 +120,7 @@ void FastEngine::start(std::vector<tParticle> particles) {
   }
   load(particles);
   platform::FloatingPointScope watch;  // a temperature of 0: the first wall time is 0/0
-  rebuildAllCourses();
+  rebuildAllNeighbours();
   for (Index j = 1; j <= particleCount; ++j) predictEvent(j);
 }
 
@@ -128,38 +128,24 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
   fallback_.reset();
   if (replay_) replay_->wait();  // a job of the previous gas reads the window
   const std::size_t n = static_cast<std::size_t>(particleCount) + 1;
-  for (auto* v : {&x_, &y_, &vx_, &vy_, &eventTime_, &radius_, &mass_}) v->assign(n, 0.0L);
-  for (auto* v : {&xe_, &ye_, &vxd_, &vyd_, &eventAt_}) v->assign(n, 0.0);
-  for (auto* v : {&xef_, &yef_, &vxf_, &vyf_}) v->assign(n, 0.0f);
-  partner_.assign(n, 0);
-  namedBy_.assign(n, {});
-  active_.assign(n, 1);
-  courses_.assign(n, {});
-  courseStep_.assign(n, kStale);
-  lastNegativeStep_ = 0;
-  courseListsOn_ = false;
-  distance_ = 0;
-  positionMaxEver_ = 0;
-  syncStep_.assign(n, 0);
-  step_ = windowStart_ = boundaryStep_ = 0;
-  lastUnsplit_ = 0;
-  window_.clear();
+  exact_ = ExactState(n);
+  copy_ = EpochCopies(n);
+  window_ = Window{};
   // The steps of the previous window and this one; a job in flight reads
   // the previous window's, which must therefore never move.
-  window_.reserve(2 * kWindowLongest);
-  touched_.assign((static_cast<std::size_t>(particleCount) + 63) / 64, 0);
-  blockFloor_.assign((static_cast<std::size_t>(particleCount) + kBlock - 1) / kBlock, 0.0);
-  clock_ = windowTime_ = boundaryTime_ = speedMax_ = radiusMax_ = 0;
-  previousPositionBound_ = previousEventTimeBound_ = epochPositionMax_ = epochEventTimeMax_ = 0;
+  window_.steps.reserve(2 * kWindowLongest);
+  magnitudes_ = Magnitudes{};
+  boundary_ = Boundaries(static_cast<std::size_t>(particleCount));
+  neighbours_ = NeighbourLists(n);
   for (Index j = 1; j <= particleCount; ++j) {
     const tParticle& q = particles[static_cast<std::size_t>(j)];
-    x_[j] = q.position[0];
-    y_[j] = q.position[1];
-    radius_[j] = q.radius;
-    mass_[j] = q.mass;
+    exact_.x[j] = q.position[0];
+    exact_.y[j] = q.position[1];
+    exact_.radius[j] = q.radius;
+    exact_.mass[j] = q.mass;
     setPartner(j, q.partner);
-    active_[j] = q.active;
-    radiusMax_ = std::max(radiusMax_, static_cast<double>(radius_[j]));
+    exact_.active[j] = q.active;
+    magnitudes_.radiusMax = std::max(magnitudes_.radiusMax, static_cast<double>(exact_.radius[j]));
     setVelocity(j, q.velocity[0], q.velocity[1]);
     setEventTime(j, q.eventTime);
   }
@@ -170,12 +156,12 @@ void FastEngine::load(const std::vector<tParticle>& particles) {
   std::vector<BoundaryReplay::Exact> exact(n);
   std::vector<BoundaryReplay::Velocity> velocity(n);
   for (Index j = 1; j <= particleCount; ++j) {
-    exact[static_cast<std::size_t>(j)] = {x_[j], y_[j], eventTime_[j]};
-    velocity[static_cast<std::size_t>(j)] = {vx_[j], vy_[j]};
+    exact[static_cast<std::size_t>(j)] = {exact_.x[j], exact_.y[j], exact_.eventTime[j]};
+    velocity[static_cast<std::size_t>(j)] = {exact_.vx[j], exact_.vy[j]};
   }
   if (!replay_) replay_ = std::make_unique<BoundaryReplay>(replayMode_);
   replay_->reset(exact, velocity);
-  pendingJob_ = previousJob_ = replay_->postedJobs();
+  boundary_.pendingJob = boundary_.previousJob = replay_->postedJobs();
 }
 
 void FastEngine::release() {
@@ -186,46 +172,45 @@ void FastEngine::release() {
     fallback_->release();
     return;
   }
-  for (auto* v : {&x_, &y_, &vx_, &vy_, &eventTime_, &radius_, &mass_}) v->release();
-  for (auto* v : {&xe_, &ye_, &vxd_, &vyd_, &eventAt_}) v->release();
-  for (auto* v : {&xef_, &yef_, &vxf_, &vyf_}) v->release();
-  std::vector<TimeStep>().swap(window_);
-  std::vector<BoundaryReplay::Changed>().swap(changed_);
-  std::vector<std::uint64_t>().swap(touched_);
+  exact_ = ExactState();
+  copy_ = EpochCopies();
+  window_ = Window{};
+  boundary_ = Boundaries();
+  neighbours_ = NeighbourLists();
 }
 
 BoundaryReplay::Exact FastEngine::stateNow(Index j) const {
-  std::int64_t from = syncStep_[j];
-  BoundaryReplay::Exact e{x_[j], y_[j], eventTime_[j]};
-  if (from < boundaryStep_) {
+  std::int64_t from = exact_.syncStep[j];
+  BoundaryReplay::Exact e{exact_.x[j], exact_.y[j], exact_.eventTime[j]};
+  if (from < boundary_.step) {
     // The boundary posted last once j's chunk of it is replayed, else the
     // one before, which is complete.
     const auto k = static_cast<std::size_t>(j);
-    const BoundaryReplay::Boundary& b =
-        replay_->result(replay_->ready(pendingJob_, k) ? pendingJob_ : previousJob_);
+    const BoundaryReplay::Boundary& b = replay_->result(
+        replay_->ready(boundary_.pendingJob, k) ? boundary_.pendingJob : boundary_.previousJob);
     if (from < b.step) {
       e = b.exact[k];
       from = b.step;
     }
   }
-  return replaySteps(window_.data() + (from - windowStart_),
-                     window_.data() + (step_ - windowStart_), lastUnsplit_ <= from, e, vx_[j],
-                     vy_[j]);
+  return replaySteps(window_.steps.data() + (from - window_.start),
+                     window_.steps.data() + (window_.step - window_.start),
+                     window_.lastUnsplit <= from, e, exact_.vx[j], exact_.vy[j]);
 }
 
 void FastEngine::bringUpToDate(Index j) {
-  if (syncStep_[j] == step_) return;
+  if (exact_.syncStep[j] == window_.step) return;
   // The first time since the last boundary: the next job must take this
   // particle's state from here.
-  if (syncStep_[j] <= boundaryStep_) {
+  if (exact_.syncStep[j] <= boundary_.step) {
     const auto k = static_cast<std::size_t>(j - 1);
-    touched_[k / 64] |= std::uint64_t{1} << (k % 64);
+    boundary_.touched[k / 64] |= std::uint64_t{1} << (k % 64);
   }
   const auto [x, y, t] = stateNow(j);
-  x_[j] = x;
-  y_[j] = y;
-  eventTime_[j] = t;
-  syncStep_[j] = step_;
+  exact_.x[j] = x;
+  exact_.y[j] = y;
+  exact_.eventTime[j] = t;
+  exact_.syncStep[j] = window_.step;
   resetCopy(j);
   resetEventTimeCopy(j);
 }
@@ -234,29 +219,31 @@ void FastEngine::bringUpToDate(Index j) {
 // copies now are then within a few roundings of them (the argument is at
 // passBoundary).
 void FastEngine::resetCopy(Index j) {
-  xe_[j] = static_cast<double>(x_[j]) - vxd_[j] * clock_;
-  ye_[j] = static_cast<double>(y_[j]) - vyd_[j] * clock_;
+  copy_.x[j] = static_cast<double>(exact_.x[j]) - copy_.vx[j] * copy_.clock;
+  copy_.y[j] = static_cast<double>(exact_.y[j]) - copy_.vy[j] * copy_.clock;
   roundPosition(j);
-  epochPositionMax_ = std::max({epochPositionMax_, std::fabs(xe_[j]), std::fabs(ye_[j])});
+  magnitudes_.epochPositionMax =
+      std::max({magnitudes_.epochPositionMax, std::fabs(copy_.x[j]), std::fabs(copy_.y[j])});
 }
 
 void FastEngine::resetEventTimeCopy(Index j) {
-  eventAt_[j] = static_cast<double>(eventTime_[j]) + clock_;
+  copy_.eventTime[j] = static_cast<double>(exact_.eventTime[j]) + copy_.clock;
   lowerFloor(j);
-  const double magnitude = std::fabs(eventAt_[j]);
-  if (magnitude < kFar) epochEventTimeMax_ = std::max(epochEventTimeMax_, magnitude);
+  const double magnitude = std::fabs(copy_.eventTime[j]);
+  if (magnitude < kFar)
+    magnitudes_.epochEventTimeMax = std::max(magnitudes_.epochEventTimeMax, magnitude);
 }
 
 tParticle FastEngine::replayed(Index i) const {
   tParticle q;
   const auto [x, y, t] = stateNow(i);
   q.position = {x, y};
-  q.velocity = {vx_[i], vy_[i]};
+  q.velocity = {exact_.vx[i], exact_.vy[i]};
   q.eventTime = t;
-  q.radius = radius_[i];
-  q.mass = mass_[i];
-  q.partner = partner_[i];
-  q.active = active_[i] != 0;
+  q.radius = exact_.radius[i];
+  q.mass = exact_.mass[i];
+  q.partner = exact_.partner[i];
+  q.active = exact_.active[i] != 0;
   return q;
 }
 
@@ -285,8 +272,8 @@ tParticle FastEngine::particle(Index i) const {
 // Both are below screen::positionDrift = 4u (X (n + 2) + W T (n + 3)); the
 // event times alike below screen::eventTimeDrift.
 //
-// At the boundary B' = step_, with the job for the boundary B =
-// boundaryStep_ posted at B. Once that job is complete every particle's
+// At the boundary B' = window_.step, with the job for the boundary B =
+// boundary_.step posted at B. Once that job is complete every particle's
 // exact state at B is known: the copies of a particle not brought up to
 // date since B are taken from the roundings of its exact values at B and
 // extrapolated to B', those of the others extrapolated from their epoch
@@ -296,133 +283,140 @@ tParticle FastEngine::particle(Index i) const {
 // particle brought up to date since B.
 void FastEngine::passBoundary() {
   replay_->wait();
-  previousJob_ = pendingJob_;
-  const BoundaryReplay::Boundary& b = replay_->result(pendingJob_);
+  boundary_.previousJob = boundary_.pendingJob;
+  const BoundaryReplay::Boundary& b = replay_->result(boundary_.pendingJob);
   // Flags the replay raised on the other thread are raised here, where the
   // run checks them.
   if (b.flags != 0) std::feraiseexcept(b.flags);
-  previousPositionBound_ = positionBound();
-  previousEventTimeBound_ = eventTimeBound();
-  positionMaxEver_ = std::max(positionMaxEver_, previousPositionBound_);
-  windowTime_ = boundaryTime_;
-  window_.erase(window_.begin(), window_.begin() + (b.step - windowStart_));
-  windowStart_ = b.step;
+  magnitudes_.previousPositionBound = positionBound();
+  magnitudes_.previousEventTimeBound = eventTimeBound();
+  magnitudes_.positionMaxEver =
+      std::max(magnitudes_.positionMaxEver, magnitudes_.previousPositionBound);
+  window_.time = window_.boundaryTime;
+  window_.steps.erase(window_.steps.begin(), window_.steps.begin() + (b.step - window_.start));
+  window_.start = b.step;
 
   // The first boundary is taken when the gas is loaded, before its first
   // predictions: every particle counts as changed after it.
   const std::int64_t unchangedUpTo = b.step == 0 ? -1 : b.step;
   const screen::EpochMaxima maxima = screen::refreshEpoch(
       static_cast<std::size_t>(particleCount),
-      {xe_.particlesData(), ye_.particlesData(), eventAt_.particlesData(), vxd_.particlesData(),
-       vyd_.particlesData(), xef_.particlesData(), yef_.particlesData()},
-      syncStep_.particlesData(), unchangedUpTo, b.xd.data(), b.yd.data(), b.td.data(), clock_);
-  epochPositionMax_ = maxima.position;
-  epochEventTimeMax_ = maxima.eventTime;
-  clock_ = 0;
-  boundaryTime_ = 0;
+      {copy_.x.particlesData(), copy_.y.particlesData(), copy_.eventTime.particlesData(),
+       copy_.vx.particlesData(), copy_.vy.particlesData(), copy_.xFloat.particlesData(),
+       copy_.yFloat.particlesData()},
+      exact_.syncStep.particlesData(), unchangedUpTo, b.xd.data(), b.yd.data(), b.td.data(),
+      copy_.clock);
+  magnitudes_.epochPositionMax = maxima.position;
+  magnitudes_.epochEventTimeMax = maxima.eventTime;
+  copy_.clock = 0;
+  window_.boundaryTime = 0;
   resetFloors();
 
-  changed_.clear();
+  boundary_.changed.clear();
   const auto change = [this](Index j) {
-    changed_.push_back({j, syncStep_[j], {x_[j], y_[j], eventTime_[j]}, {vx_[j], vy_[j]}});
+    boundary_.changed.push_back({j,
+                                 exact_.syncStep[j],
+                                 {exact_.x[j], exact_.y[j], exact_.eventTime[j]},
+                                 {exact_.vx[j], exact_.vy[j]}});
   };
   if (b.step == 0) {
     for (Index j = 1; j <= particleCount; ++j) change(j);
   } else {
-    for (std::size_t w = 0; w < touched_.size(); ++w)
-      for (std::uint64_t bits = touched_[w]; bits != 0; bits &= bits - 1)
+    for (std::size_t w = 0; w < boundary_.touched.size(); ++w)
+      for (std::uint64_t bits = boundary_.touched[w]; bits != 0; bits &= bits - 1)
         change(static_cast<Index>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))) + 1);
   }
-  std::fill(touched_.begin(), touched_.end(), 0);
-  replay_->post(step_, window_.data() + (b.step - windowStart_),
-                static_cast<std::size_t>(step_ - b.step), lastUnsplit_ <= b.step, changed_);
-  pendingJob_ = replay_->postedJobs();
-  boundaryStep_ = step_;
+  std::fill(boundary_.touched.begin(), boundary_.touched.end(), 0);
+  replay_->post(window_.step, window_.steps.data() + (b.step - window_.start),
+                static_cast<std::size_t>(window_.step - b.step), window_.lastUnsplit <= b.step,
+                boundary_.changed);
+  boundary_.pendingJob = replay_->postedJobs();
+  boundary_.step = window_.step;
 }
 
 void FastEngine::advanceAll(long double dt) {
-  if (const std::int64_t steps = step_ - boundaryStep_;
+  if (const std::int64_t steps = window_.step - boundary_.step;
       steps >= kWindow && (steps == kWindowLongest || replay_->complete()))
     passBoundary();
-  ++step_;
-  window_.push_back(TimeStep::of(dt));
-  if (!window_.back().splits) lastUnsplit_ = step_;
+  ++window_.step;
+  window_.steps.push_back(TimeStep::of(dt));
+  if (!window_.steps.back().splits) window_.lastUnsplit = window_.step;
   const double dtd = static_cast<double>(dt);
-  windowTime_ += std::fabs(dtd);
-  boundaryTime_ += std::fabs(dtd);
-  clock_ += dtd;
-  distance_ += std::fabs(dtd) * speedMax_;
-  // Going back in time undoes the growth of B that the course lists rely on:
+  window_.time += std::fabs(dtd);
+  window_.boundaryTime += std::fabs(dtd);
+  copy_.clock += dtd;
+  magnitudes_.distance += std::fabs(dtd) * magnitudes_.speedMax;
+  // Going back in time undoes the growth of B that the neighbour lists rely on:
   // every list built before this step is stale from now on.
-  if (dt < 0) lastNegativeStep_ = step_;
+  if (dt < 0) neighbours_.lastNegativeStep = window_.step;
 }
 
 void FastEngine::lowerFloor(Index j) {
-  double& floor = blockFloor_[static_cast<std::size_t>(j - 1) / kBlock];
-  floor = std::min(floor, eventAt_[j]);  // a NaN copy leaves the floor
+  double& floor = copy_.blockFloor[static_cast<std::size_t>(j - 1) / kBlock];
+  floor = std::min(floor, copy_.eventTime[j]);  // a NaN copy leaves the floor
 }
 
 void FastEngine::resetFloors() {
-  const double* times = eventAt_.particlesData();
+  const double* times = copy_.eventTime.particlesData();
   const auto n = static_cast<std::size_t>(particleCount);
-  for (std::size_t b = 0; b < blockFloor_.size(); ++b) {
+  for (std::size_t b = 0; b < copy_.blockFloor.size(); ++b) {
     const std::size_t end = std::min(n, (b + 1) * kBlock);
     double floor = std::numeric_limits<double>::infinity();
     for (std::size_t k = b * kBlock; k < end; ++k) floor = std::min(floor, times[k]);
-    blockFloor_[b] = floor;
+    copy_.blockFloor[b] = floor;
   }
 }
 
 void FastEngine::setPartner(Index j, Index k) {
-  const Index old = partner_[j];
+  const Index old = exact_.partner[j];
   if (old == k) return;
   if (old != 0) {
-    std::vector<Index>& list = namedBy_[old];
+    std::vector<Index>& list = exact_.namedBy[old];
     list.erase(std::find(list.begin(), list.end(), j));
   }
-  if (k != 0) namedBy_[k].push_back(j);
-  partner_[j] = k;
+  if (k != 0) exact_.namedBy[k].push_back(j);
+  exact_.partner[j] = k;
 }
 
 FastEngine::Index FastEngine::nextNaming(Index after, Index a, Index b) const {
   Index next = 0;
   for (const Index k : {a, b})
-    for (const Index j : namedBy_[k])
+    for (const Index j : exact_.namedBy[k])
       if (j > after && (next == 0 || j < next)) next = j;
   return next;
 }
 
 void FastEngine::setEventTime(Index j, long double t) {
-  eventTime_[j] = t;
+  exact_.eventTime[j] = t;
   resetEventTimeCopy(j);
 }
 
 void FastEngine::setVelocity(Index j, long double vx, long double vy) {
-  vx_[j] = vx;
-  vy_[j] = vy;
-  vxd_[j] = static_cast<double>(vx);
-  vyd_[j] = static_cast<double>(vy);
-  vxf_[j] = static_cast<float>(vxd_[j]);
-  vyf_[j] = static_cast<float>(vyd_[j]);
+  exact_.vx[j] = vx;
+  exact_.vy[j] = vy;
+  copy_.vx[j] = static_cast<double>(vx);
+  copy_.vy[j] = static_cast<double>(vy);
+  copy_.vxFloat[j] = static_cast<float>(copy_.vx[j]);
+  copy_.vyFloat[j] = static_cast<float>(copy_.vy[j]);
   // Rounded up, so that it bounds the exact components too.
-  speedMax_ =
-      std::max({speedMax_, std::fabs(vxd_[j]) * (1 + 4 * kU), std::fabs(vyd_[j]) * (1 + 4 * kU)});
+  magnitudes_.speedMax = std::max({magnitudes_.speedMax, std::fabs(copy_.vx[j]) * (1 + 4 * kU),
+                                   std::fabs(copy_.vy[j]) * (1 + 4 * kU)});
   resetCopy(j);  // j is up to date: its velocity changes only then
 }
 
 long double FastEngine::wallTime(Index i) {
   bringUpToDate(i);
-  return wallTimeOf(x_[i], y_[i], vx_[i], vy_[i]);
+  return wallTimeOf(exact_.x[i], exact_.y[i], exact_.vx[i], exact_.vy[i]);
 }
 
 long double FastEngine::pairTime(Index a, Index b) {
   bringUpToDate(a);
   bringUpToDate(b);
-  return pairTimeOf(x_[a], y_[a], vx_[a], vy_[a], radius_[a], x_[b], y_[b], vx_[b], vy_[b],
-                    radius_[b]);
+  return pairTimeOf(exact_.x[a], exact_.y[a], exact_.vx[a], exact_.vy[a], exact_.radius[a],
+                    exact_.x[b], exact_.y[b], exact_.vx[b], exact_.vy[b], exact_.radius[b]);
 }
 
-// Course lists. In free flight the cross product C and V of a pair do not
+// Neighbour lists. In free flight the cross product C and V of a pair do not
 // change (the relative position moves along the relative velocity), and B
 // grows by V times the elapsed time. A pair the screen certifies "no event"
 // therefore stays so until one of the two changes its velocity, as long as
@@ -442,92 +436,95 @@ screen::ScreenBounds FastEngine::presentBounds() const {
   screen::ScreenBounds bounds;
   bounds.position = positionBound();
   bounds.span = bounds.position;
-  bounds.speed = speedMax_;
+  bounds.speed = magnitudes_.speedMax;
   bounds.steps = driftSteps();
-  bounds.windowTime = windowTime_;
-  bounds.radiusMax = radiusMax_;
+  bounds.windowTime = window_.time;
+  bounds.radiusMax = magnitudes_.radiusMax;
   bounds.deviation = 0;
   return bounds;
 }
 
-bool FastEngine::screenPairsWith(Index i, bool forCourseList, Index second) {
+bool FastEngine::screenPairsWith(Index i, bool forNeighbourList, Index second) {
   screen::ScreenBounds bounds = presentBounds();
-  if (forCourseList) {
+  if (forNeighbourList) {
     bounds.span = std::max(bounds.position, kCapPosition);
     bounds.deviation = kDeviation;
   }
   const std::optional<screen::PairMargins> margins = screen::pairMargins(bounds);
   if (!margins) return false;
-  candidates_.clear();
-  secondCandidates_.clear();
+  scratch_.candidates.clear();
+  scratch_.secondCandidates.clear();
   const std::optional<screen::FloatMargins> floatMargins = screen::floatMargins(bounds, *margins);
-  const screen::FloatCopies floats{xef_.particlesData(), yef_.particlesData(), vxf_.particlesData(),
-                                   vyf_.particlesData(), static_cast<float>(clock_)};
+  const screen::FloatCopies floats{copy_.xFloat.particlesData(), copy_.yFloat.particlesData(),
+                                   copy_.vxFloat.particlesData(), copy_.vyFloat.particlesData(),
+                                   static_cast<float>(copy_.clock)};
   const auto n = static_cast<std::size_t>(particleCount);
   if (second == 0) {
-    screen::screenPairs(width_, n, copies(), copyNow(i), *margins, 1, candidates_,
+    screen::screenPairs(width_, n, copies(), copyNow(i), *margins, 1, scratch_.candidates,
                         floatMargins ? &floats : nullptr, floatMargins ? &*floatMargins : nullptr);
   } else {
     screen::screenPairsTwo(width_, n, copies(), copyNow(i), copyNow(second), *margins, 1,
-                           candidates_, secondCandidates_, floatMargins ? &floats : nullptr,
+                           scratch_.candidates, scratch_.secondCandidates,
+                           floatMargins ? &floats : nullptr,
                            floatMargins ? &*floatMargins : nullptr);
-    screenedPairs_ += particleCount - static_cast<std::int64_t>(secondCandidates_.size());
+    screenedPairs_ += particleCount - static_cast<std::int64_t>(scratch_.secondCandidates.size());
   }
-  screenedPairs_ += particleCount - static_cast<std::int64_t>(candidates_.size());
+  screenedPairs_ += particleCount - static_cast<std::int64_t>(scratch_.candidates.size());
   return true;
 }
 
 // A list certifies the pairs (i, j) left out of it as of the later of the
 // two particles' rebuilds, which is at or after i's own; it holds while no
 // time step since then was negative.
-bool FastEngine::courseListsUsable(Index i) const {
+bool FastEngine::neighbourListUsable(Index i) const {
   // Every position of the run so far was within these bounds of the centre.
-  return courseListsOn_ && courseStep_[i] >= lastNegativeStep_ &&
-         std::max(positionMaxEver_, positionBound()) <= kCapPosition &&
-         kUe * (static_cast<double>(step_) * kCapPosition + distance_) < kDeviation / 2;
+  return neighbours_.on && neighbours_.builtAt[i] >= neighbours_.lastNegativeStep &&
+         std::max(magnitudes_.positionMaxEver, positionBound()) <= kCapPosition &&
+         kUe * (static_cast<double>(window_.step) * kCapPosition + magnitudes_.distance) <
+             kDeviation / 2;
 }
 
-void FastEngine::rebuildCourse(Index j) {
+void FastEngine::rebuildNeighbours(Index j) {
   bringUpToDate(j);
   if (!screenPairsWith(j, true)) {
-    courseListsOn_ = false;
+    neighbours_.on = false;
     return;
   }
-  updateCourses(j, candidates_);
+  updateNeighbours(j, scratch_.candidates);
 }
 
 // Screening both in one pass gives each the candidates it would get alone:
 // updating a's lists changes none of the copies b's screen reads.
-void FastEngine::rebuildCourses(Index a, Index b) {
+void FastEngine::rebuildNeighbours(Index a, Index b) {
   bringUpToDate(a);
   bringUpToDate(b);
   if (!screenPairsWith(a, true, b)) {
-    courseListsOn_ = false;
+    neighbours_.on = false;
     return;
   }
-  updateCourses(a, candidates_);
-  updateCourses(b, secondCandidates_);
+  updateNeighbours(a, scratch_.candidates);
+  updateNeighbours(b, scratch_.secondCandidates);
 }
 
-void FastEngine::updateCourses(Index j, const std::vector<Index>& candidates) {
-  std::vector<Index>& own = courses_[j];
+void FastEngine::updateNeighbours(Index j, const std::vector<Index>& candidates) {
+  std::vector<Index>& own = neighbours_.lists[j];
   own.clear();
-  courseStep_[j] = step_;
+  neighbours_.builtAt[j] = window_.step;
   const auto giveUp = [this](Index i) {
-    courses_[i].clear();
-    courseStep_[i] = kStale;
+    neighbours_.lists[i].clear();
+    neighbours_.builtAt[i] = kStale;
   };
-  if (candidates.size() > kLongestCourse) giveUp(j);
+  if (candidates.size() > kLongestList) giveUp(j);
   // The candidates' lists lie anywhere in memory: all are loaded at once
   // rather than one after the other.
-  for (const Index i : candidates) __builtin_prefetch(courses_[i].data());
+  for (const Index i : candidates) __builtin_prefetch(neighbours_.lists[i].data());
   for (const Index i : candidates) {
     if (i == j) continue;
-    if (courseStep_[j] != kStale) own.push_back(i);
-    if (courseStep_[i] == kStale) continue;
-    std::vector<Index>& other = courses_[i];
+    if (neighbours_.builtAt[j] != kStale) own.push_back(i);
+    if (neighbours_.builtAt[i] == kStale) continue;
+    std::vector<Index>& other = neighbours_.lists[i];
     if (std::find(other.begin(), other.end(), j) != other.end()) continue;
-    if (other.size() == kLongestCourse) {
+    if (other.size() == kLongestList) {
       giveUp(i);
     } else {
       other.push_back(j);
@@ -535,9 +532,9 @@ void FastEngine::updateCourses(Index j, const std::vector<Index>& candidates) {
   }
 }
 
-void FastEngine::rebuildAllCourses() {
-  courseListsOn_ = true;
-  for (Index j = 1; j <= particleCount && courseListsOn_; ++j) rebuildCourse(j);
+void FastEngine::rebuildAllNeighbours() {
+  neighbours_.on = true;
+  for (Index j = 1; j <= particleCount && neighbours_.on; ++j) rebuildNeighbours(j);
 }
 
 void FastEngine::predictEvent(Index i) {
@@ -551,45 +548,46 @@ void FastEngine::predictEvent(Index i) {
   // candidates may come in any order: the lowest index wins among equal
   // times, and the wall (index 0) wins over a pair at the same time, as in
   // an ascending scan with strict comparisons.
-  const std::vector<Index>* candidates = &candidates_;
-  if (tw <= noEvent && courseListsUsable(i)) {
-    candidates = &courses_[i];
+  const std::vector<Index>* candidates = &scratch_.candidates;
+  if (tw <= noEvent && neighbourListUsable(i)) {
+    candidates = &neighbours_.lists[i];
   } else if (!(tw <= noEvent && screenPairsWith(i, false))) {
-    candidates_.clear();
-    for (Index j = 1; j <= particleCount; ++j) candidates_.push_back(j);
+    scratch_.candidates.clear();
+    for (Index j = 1; j <= particleCount; ++j) scratch_.candidates.push_back(j);
   }
   // The candidates in the order of a lower bound on their times: once the
   // bound exceeds the best time so far, no later candidate can beat it or
   // tie with it, and none of them needs its exact state.
   const std::optional<screen::TimeBoundSlack> slack = screen::timeBoundSlack(presentBounds());
-  partners_.clear();
+  scratch_.partners.clear();
   for (const Index j : *candidates)
-    if (j != i && active_[j]) partners_.push_back(j);
-  bounds_.assign(partners_.size(), 0.0);
+    if (j != i && exact_.active[j]) scratch_.partners.push_back(j);
+  scratch_.bounds.assign(scratch_.partners.size(), 0.0);
   if (slack)
-    screen::pairTimeLowerBounds(width_, *slack, copyNow(i), copies(), partners_.data(),
-                                partners_.size(), 1, bounds_.data());
-  ordered_.clear();
-  for (std::size_t k = 0; k < partners_.size(); ++k) ordered_.push_back({bounds_[k], partners_[k]});
+    screen::pairTimeLowerBounds(width_, *slack, copyNow(i), copies(), scratch_.partners.data(),
+                                scratch_.partners.size(), 1, scratch_.bounds.data());
+  scratch_.ordered.clear();
+  for (std::size_t k = 0; k < scratch_.partners.size(); ++k)
+    scratch_.ordered.push_back({scratch_.bounds[k], scratch_.partners[k]});
   // Usually the first candidate or two decide: the candidates are put in
   // order only as far as they are used, a short list by picking the
   // smallest each time, a longer one from a heap (the same order as a sort:
   // no two candidates are equal).
-  const bool pick = slack && ordered_.size() <= kPickedCandidates;
+  const bool pick = slack && scratch_.ordered.size() <= kPickedCandidates;
   const auto later = [](const std::pair<double, Index>& a, const std::pair<double, Index>& b) {
     return b < a;
   };
-  if (!pick) std::make_heap(ordered_.begin(), ordered_.end(), later);
+  if (!pick) std::make_heap(scratch_.ordered.begin(), scratch_.ordered.end(), later);
   // Usually the first few are computed (the smallest of a heap lie near its
   // top).
-  for (std::size_t k = 0; k < std::min<std::size_t>(ordered_.size(), kPrefetched); ++k)
-    prefetchState(ordered_[k].second);
+  for (std::size_t k = 0; k < std::min<std::size_t>(scratch_.ordered.size(), kPrefetched); ++k)
+    prefetchState(scratch_.ordered[k].second);
   // The next candidate goes to the back of the candidates left.
-  for (auto left = ordered_.end(); left != ordered_.begin(); --left) {
+  for (auto left = scratch_.ordered.end(); left != scratch_.ordered.begin(); --left) {
     if (pick) {
-      std::iter_swap(left - 1, std::min_element(ordered_.begin(), left));
+      std::iter_swap(left - 1, std::min_element(scratch_.ordered.begin(), left));
     } else {
-      std::pop_heap(ordered_.begin(), left, later);
+      std::pop_heap(scratch_.ordered.begin(), left, later);
     }
     const auto [bound, j] = *(left - 1);
     if (slack && static_cast<long double>(bound) > best) break;
@@ -604,7 +602,7 @@ void FastEngine::predictEvent(Index i) {
     setPartner(i, bestIndex);
     setEventTime(i, best);
     const Index k = bestIndex;  // up to date: its pair time was computed above
-    if (best < eventTime_[k]) {
+    if (best < exact_.eventTime[k]) {
       setPartner(k, i);
       setEventTime(k, best);
     }
@@ -612,12 +610,12 @@ void FastEngine::predictEvent(Index i) {
 }
 
 void FastEngine::repredictPair(Index a, Index b) {
-  active_[b] = 0;
+  exact_.active[b] = 0;
   predictEvent(a);
-  active_[b] = 1;
-  active_[a] = 0;
+  exact_.active[b] = 1;
+  exact_.active[a] = 0;
   predictEvent(b);
-  active_[a] = 1;
+  exact_.active[a] = 1;
 }
 
 // The earliest event: every particle whose exact time can be the smallest
@@ -630,11 +628,11 @@ void FastEngine::repredictPair(Index a, Index b) {
 // margin holds no candidate.
 FastEngine::Index FastEngine::earliestParticle() {
   const double bound = eventTimeBound();
-  const double margin = 2 * screen::eventTimeDrift(bound, driftSteps(), windowTime_) +
-                        4 * kU * (bound + boundaryTime_);
-  candidates_.clear();
-  const std::size_t blocks = blockFloor_.size();
-  const double* times = eventAt_.particlesData();
+  const double margin = 2 * screen::eventTimeDrift(bound, driftSteps(), window_.time) +
+                        4 * kU * (bound + window_.boundaryTime);
+  scratch_.candidates.clear();
+  const std::size_t blocks = copy_.blockFloor.size();
+  const double* times = copy_.eventTime.particlesData();
   const auto blockSize = [](std::size_t b) {
     return std::min(kBlock, static_cast<std::size_t>(particleCount) - b * kBlock);
   };
@@ -643,43 +641,44 @@ FastEngine::Index FastEngine::earliestParticle() {
   // as its floor. Then the candidates, from every block whose floor is
   // within the margin.
   const auto searchBlock = [&](std::size_t b) {
-    return blockFloor_[b] = screen::smallestOf(blockSize(b), times + b * kBlock);
+    return copy_.blockFloor[b] = screen::smallestOf(blockSize(b), times + b * kBlock);
   };
-  const std::size_t lowest = static_cast<std::size_t>(
-      std::min_element(blockFloor_.begin(), blockFloor_.end()) - blockFloor_.begin());
+  const std::size_t lowest =
+      static_cast<std::size_t>(std::min_element(copy_.blockFloor.begin(), copy_.blockFloor.end()) -
+                               copy_.blockFloor.begin());
   double smallest = searchBlock(lowest);
   for (std::size_t b = 0; b < blocks; ++b)
-    if (blockFloor_[b] < smallest) smallest = std::min(smallest, searchBlock(b));
+    if (copy_.blockFloor[b] < smallest) smallest = std::min(smallest, searchBlock(b));
   const double limit = smallest + margin;
   if (smallest < kFar && limit < kFar) {
     for (std::size_t b = 0; b < blocks; ++b)
-      if (blockFloor_[b] <= limit)
+      if (copy_.blockFloor[b] <= limit)
         screen::collectAtMost(blockSize(b), times + b * kBlock, limit,
-                              static_cast<Index>(b * kBlock) + 1, candidates_);
+                              static_cast<Index>(b * kBlock) + 1, scratch_.candidates);
   } else {
-    candidates_.clear();
-    for (Index j = 1; j <= particleCount; ++j) candidates_.push_back(j);
+    scratch_.candidates.clear();
+    for (Index j = 1; j <= particleCount; ++j) scratch_.candidates.push_back(j);
   }
   long double best = noEvent;
   Index e = 0;
   // The winner's partner is brought up to date next, for the collision.
-  for (const Index j : candidates_) {
+  for (const Index j : scratch_.candidates) {
     prefetchState(j);
-    if (partner_[j] != 0) prefetchState(partner_[j]);
+    if (exact_.partner[j] != 0) prefetchState(exact_.partner[j]);
   }
   // The lowest index wins among equal times (the candidates ascend; the
   // rule keeps it so whatever their order).
-  for (const Index j : candidates_) {
+  for (const Index j : scratch_.candidates) {
     bringUpToDate(j);
-    if (eventTime_[j] < best || (eventTime_[j] == best && j < e)) {
-      best = eventTime_[j];
+    if (exact_.eventTime[j] < best || (exact_.eventTime[j] == best && j < e)) {
+      best = exact_.eventTime[j];
       e = j;
     }
   }
   return e;
 }
 
-// The bounds for the steps since windowStart_: those of the previous epoch
+// The bounds for the steps since window_.start: those of the previous epoch
 // and those of the current one. In the current epoch a copy now is within
 // P = (largest |epoch value| + W |clock|) (1 + 4u) of 0 (a position; an
 // event time alike with W = 1), and |clock| within the sum of |dt| since the
@@ -689,17 +688,18 @@ FastEngine::Index FastEngine::earliestParticle() {
 // the roundings of this evaluation.
 double FastEngine::windowBound(double epochMax, double rate, double previous) const {
   const double n = driftSteps();
-  const double P = (epochMax + rate * boundaryTime_ * kWindowSumSlack) * (1 + 4 * kU);
-  const double current = (P + 4 * kU * rate * windowTime_ * (n + 3)) * (1 + 8 * kU * (n + 3));
+  const double P = (epochMax + rate * window_.boundaryTime * kWindowSumSlack) * (1 + 4 * kU);
+  const double current = (P + 4 * kU * rate * window_.time * (n + 3)) * (1 + 8 * kU * (n + 3));
   return std::max(previous, current);
 }
 
 double FastEngine::positionBound() const {
-  return windowBound(epochPositionMax_, speedMax_, previousPositionBound_);
+  return windowBound(magnitudes_.epochPositionMax, magnitudes_.speedMax,
+                     magnitudes_.previousPositionBound);
 }
 
 double FastEngine::eventTimeBound() const {
-  return windowBound(epochEventTimeMax_, 1, previousEventTimeBound_);
+  return windowBound(magnitudes_.epochEventTimeMax, 1, magnitudes_.previousEventTimeBound);
 }
 
 tEventEntry FastEngine::eventStep() {
@@ -707,8 +707,8 @@ tEventEntry FastEngine::eventStep() {
   replay_->loadAhead();
   const Index e = earliestParticle();
   if (e == 0) noEventPredicted();
-  const long double dt = eventTime_[e];
-  const Index partner = partner_[e];
+  const long double dt = exact_.eventTime[e];
+  const Index partner = exact_.partner[e];
   const tEventEntry entry(dt, partner != 0 ? collisionKind : reflectionKind);
   advanceAll(dt);
   if (partner == 0) {
@@ -717,11 +717,11 @@ tEventEntry FastEngine::eventStep() {
     collidePair(e, partner);
   }
 #ifdef INVARIANT_CHECKS
-  // Every run of such a build checks itself now and then, the course lists
+  // Every run of such a build checks itself now and then, the neighbour lists
   // of a different few particles each time.
-  if (step_ % kSelfCheckEvery == 0)
+  if (window_.step % kSelfCheckEvery == 0)
     checkInvariants(
-        static_cast<Index>(step_ / kSelfCheckEvery * kSelfCheckSample % particleCount) + 1,
+        static_cast<Index>(window_.step / kSelfCheckEvery * kSelfCheckSample % particleCount) + 1,
         kSelfCheckSample);
 #endif
   return entry;
@@ -729,9 +729,9 @@ tEventEntry FastEngine::eventStep() {
 
 void FastEngine::reflectAtWall(Index i) {
   bringUpToDate(i);
-  const Velocity v = reflectedVelocity(x_[i], y_[i], vx_[i], vy_[i]);
+  const Velocity v = reflectedVelocity(exact_.x[i], exact_.y[i], exact_.vx[i], exact_.vy[i]);
   setVelocity(i, v.vx, v.vy);
-  if (courseListsOn_) rebuildCourse(i);
+  if (neighbours_.on) rebuildNeighbours(i);
   predictEvent(i);
   // Each partner is read at its particle's turn: a prediction made in this
   // loop can claim a later particle, which then no longer names i.
@@ -741,14 +741,15 @@ void FastEngine::reflectAtWall(Index i) {
 void FastEngine::collidePair(Index a, Index b) {
   // The particles naming a or b are predicted below, each brought up to date.
   for (const Index k : {a, b})
-    for (const Index j : namedBy_[k]) prefetchState(j);
+    for (const Index j : exact_.namedBy[k]) prefetchState(j);
   bringUpToDate(a);
   bringUpToDate(b);
-  const PairVelocities v = collisionResponse(x_[a], y_[a], vx_[a], vy_[a], mass_[a], x_[b], y_[b],
-                                             vx_[b], vy_[b], mass_[b]);
+  const PairVelocities v =
+      collisionResponse(exact_.x[a], exact_.y[a], exact_.vx[a], exact_.vy[a], exact_.mass[a],
+                        exact_.x[b], exact_.y[b], exact_.vx[b], exact_.vy[b], exact_.mass[b]);
   setVelocity(a, v.a.vx, v.a.vy);
   setVelocity(b, v.b.vx, v.b.vy);
-  if (courseListsOn_) rebuildCourses(a, b);
+  if (neighbours_.on) rebuildNeighbours(a, b);
   // As above; a prediction in this loop can also make a later particle name
   // a or b, and that particle is then predicted in its turn.
   for (Index j = nextNaming(0, a, b); j != 0; j = nextNaming(j, a, b)) predictEvent(j);
@@ -763,34 +764,35 @@ namespace {
 }
 }  // namespace
 
-void FastEngine::checkInvariants(Index firstCourse, Index courseSample) const {
+void FastEngine::checkInvariants(Index firstListed, Index listSample) const {
   if (fallback_) return;
   // 1. Partners and reverse lists.
   for (Index j = 1; j <= particleCount; ++j) {
-    const Index k = partner_[j];
+    const Index k = exact_.partner[j];
     if (k < 0 || k > particleCount || k == j) broken("partner out of range", j);
-    if (k != 0 && std::count(namedBy_[k].begin(), namedBy_[k].end(), j) != 1)
+    if (k != 0 && std::count(exact_.namedBy[k].begin(), exact_.namedBy[k].end(), j) != 1)
       broken("partner missing from its reverse list", j);
-    for (const Index m : namedBy_[j])
-      if (partner_[m] != j) broken("reverse list names a particle that does not name it", j);
+    for (const Index m : exact_.namedBy[j])
+      if (exact_.partner[m] != j) broken("reverse list names a particle that does not name it", j);
   }
   // 2. Sync steps.
-  if (static_cast<std::int64_t>(window_.size()) != step_ - windowStart_ ||
-      window_.size() > static_cast<std::size_t>(2 * kWindowLongest) ||
-      window_.capacity() < static_cast<std::size_t>(2 * kWindowLongest))
+  if (static_cast<std::int64_t>(window_.steps.size()) != window_.step - window_.start ||
+      window_.steps.size() > static_cast<std::size_t>(2 * kWindowLongest) ||
+      window_.steps.capacity() < static_cast<std::size_t>(2 * kWindowLongest))
     broken("window length", 0);
-  for (std::size_t s = 0; s < window_.size(); ++s)
-    if (!window_[s].splits && windowStart_ + static_cast<std::int64_t>(s) + 1 > lastUnsplit_)
+  for (std::size_t s = 0; s < window_.steps.size(); ++s)
+    if (!window_.steps[s].splits &&
+        window_.start + static_cast<std::int64_t>(s) + 1 > window_.lastUnsplit)
       broken("a step that does not split after the last one recorded", 0);
-  const std::int64_t known = replay_->result(previousJob_).step;
-  if (known < windowStart_ || known > step_) broken("latest boundary", 0);
+  const std::int64_t known = replay_->result(boundary_.previousJob).step;
+  if (known < window_.start || known > window_.step) broken("latest boundary", 0);
   for (Index j = 1; j <= particleCount; ++j)
-    if (syncStep_[j] > step_) broken("sync step", j);
+    if (exact_.syncStep[j] > window_.step) broken("sync step", j);
   // 3. Copies within their drift bound, positions within the bound.
   const double steps = driftSteps();
   const double X = positionBound();
-  const double positionDrift = screen::positionDrift(X, speedMax_, steps, windowTime_);
-  const double timeDrift = screen::eventTimeDrift(eventTimeBound(), steps, windowTime_);
+  const double positionDrift = screen::positionDrift(X, magnitudes_.speedMax, steps, window_.time);
+  const double timeDrift = screen::eventTimeDrift(eventTimeBound(), steps, window_.time);
   std::vector<tParticle> now(static_cast<std::size_t>(particleCount) + 1);
   for (Index j = 1; j <= particleCount; ++j) {
     const tParticle& q = now[static_cast<std::size_t>(j)] = replayed(j);
@@ -798,21 +800,22 @@ void FastEngine::checkInvariants(Index firstCourse, Index courseSample) const {
     if (std::fabs(static_cast<long double>(copy.x) - q.position[0]) > positionDrift ||
         std::fabs(static_cast<long double>(copy.y) - q.position[1]) > positionDrift)
       broken("position copy beyond its drift bound", j);
-    if (std::fabs(xe_[j]) > epochPositionMax_ || std::fabs(ye_[j]) > epochPositionMax_)
+    if (std::fabs(copy_.x[j]) > magnitudes_.epochPositionMax ||
+        std::fabs(copy_.y[j]) > magnitudes_.epochPositionMax)
       broken("epoch position beyond the largest of the epoch", j);
     if (std::fabs(copy.x) > X || std::fabs(copy.y) > X || std::fabs(q.position[0]) > X ||
         std::fabs(q.position[1]) > X)
       broken("position beyond the window bound", j);
     const long double timeCopy =
-        static_cast<long double>(eventAt_[j]) - static_cast<long double>(clock_);
+        static_cast<long double>(copy_.eventTime[j]) - static_cast<long double>(copy_.clock);
     if (q.eventTime < static_cast<long double>(kFar) &&
         std::fabs(timeCopy - q.eventTime) > timeDrift)
       broken("event time copy beyond its drift bound", j);
   }
-  // 4. Course lists against the exact computation.
-  for (Index n = 0; n < courseSample; ++n) {
-    const Index i = (firstCourse - 1 + n) % particleCount + 1;
-    if (!courseListsUsable(i)) continue;
+  // 4. Neighbour lists against the exact computation.
+  for (Index n = 0; n < listSample; ++n) {
+    const Index i = (firstListed - 1 + n) % particleCount + 1;
+    if (!neighbourListUsable(i)) continue;
     const tParticle& a = now[static_cast<std::size_t>(i)];
     for (Index j = 1; j <= particleCount; ++j) {
       if (j == i) continue;
@@ -820,8 +823,9 @@ void FastEngine::checkInvariants(Index firstCourse, Index courseSample) const {
       const long double t =
           pairTimeOf(b.position[0], b.position[1], b.velocity[0], b.velocity[1], b.radius,
                      a.position[0], a.position[1], a.velocity[0], a.velocity[1], a.radius);
-      if (t != noEvent && std::find(courses_[i].begin(), courses_[i].end(), j) == courses_[i].end())
-        broken("course list misses partner " + std::to_string(j), i);
+      if (t != noEvent && std::find(neighbours_.lists[i].begin(), neighbours_.lists[i].end(), j) ==
+                              neighbours_.lists[i].end())
+        broken("neighbour list misses partner " + std::to_string(j), i);
     }
   }
 }

@@ -33,6 +33,25 @@
 // block by block from the block with the lowest floor (a value at or below
 // all its copies), and only particles within the copies' drift of the
 // smallest are compared exactly.
+//
+// Words used here and in fast_engine.cpp:
+// - exact state: a particle's extended-precision values, as the reference
+//   engine has them; "brought up to date" when its time steps are replayed.
+// - sync step: the step a particle's exact state was last brought to.
+// - copies: double (and float) roundings of positions, velocities and event
+//   times, for the screens; the copy now is extrapolated from the copy at
+//   the epoch by the clock, the double sum of the time steps since then.
+// - window, boundary, epoch: every few dozen steps a boundary is passed;
+//   the second thread replays every particle to it, and the copies are
+//   taken afresh there (the epoch). The window holds the time steps since
+//   the boundary before the last one, from which any particle can be
+//   replayed.
+// - drift: how far a copy can be from its exact value (screen_margins.h).
+// - pair screen: the test of a pair's copies that proves its exact pair
+//   time is "no event"; the pairs it cannot rule out are candidates.
+// - neighbour list: a particle's candidates kept from its last screen (a
+//   Verlet-style list of possible collision partners), valid until its
+//   velocity or theirs changes.
 #pragma once
 
 #include <cstdint>
@@ -92,11 +111,11 @@ class FastEngine : public GasEngine {
 
 #ifdef INVARIANT_CHECKS
   // Checks the invariants listed in fast_engine.cpp; throws std::logic_error
-  // naming the first that fails. Changes nothing. The course lists are
-  // checked for `courseSample` particles from `firstCourse` on. Compiled in
+  // naming the first that fails. Changes nothing. The neighbour lists are
+  // checked for `listSample` particles from `firstListed` on. Compiled in
   // by the build option WITH_INVARIANT_CHECKS (whatever NDEBUG says), which
   // also makes eventStep check them every few thousand events.
-  void checkInvariants(Index firstCourse = 1, Index courseSample = 2000) const;
+  void checkInvariants(Index firstListed = 1, Index listSample = 2000) const;
 #endif
 
  private:
@@ -104,8 +123,8 @@ class FastEngine : public GasEngine {
   template <class T>
   class Column {
    public:
-    void assign(std::size_t n, const T& value) { values_.assign(n, value); }
-    void release() { std::vector<T>().swap(values_); }
+    Column() = default;
+    Column(std::size_t n, const T& value) : values_(n, value) {}
     T& operator[](Index j) { return values_[static_cast<std::size_t>(j)]; }
     const T& operator[](Index j) const { return values_[static_cast<std::size_t>(j)]; }
     // The values of particles 1..2000, for the vectorised kernels.
@@ -120,7 +139,7 @@ class FastEngine : public GasEngine {
   // Starts loading j's state at the boundaries when j will need it from
   // there (see BoundaryReplay::prefetch).
   void prefetchState(Index j) const {
-    if (syncStep_[j] < boundaryStep_) replay_->prefetch(static_cast<std::size_t>(j));
+    if (exact_.syncStep[j] < boundary_.step) replay_->prefetch(static_cast<std::size_t>(j));
   }
   // The exact state of j now: replayed from its own state or from the
   // latest boundary that has j's, whichever is later.
@@ -128,9 +147,9 @@ class FastEngine : public GasEngine {
   // At a boundary: takes the previous job's results, makes this boundary
   // the epoch of the copies, and posts the job for it.
   void passBoundary();
-  // Steps for the drift bounds of the copies: those since windowStart_.
+  // Steps for the drift bounds of the copies: those since window_.start.
   double driftSteps() const {
-    return static_cast<double>(step_ - windowStart_);
+    return static_cast<double>(window_.step - window_.start);
   }
   void advanceAll(long double dt);
   void setEventTime(Index j, long double t);
@@ -140,13 +159,13 @@ class FastEngine : public GasEngine {
   void resetEventTimeCopy(Index j);
   // The double copies of j now.
   screen::ScreenedParticle copyNow(Index j) const {
-    return {screen::copyAt(xe_[j], vxd_[j], clock_), screen::copyAt(ye_[j], vyd_[j], clock_),
-            vxd_[j], vyd_[j]};
+    return {screen::copyAt(copy_.x[j], copy_.vx[j], copy_.clock),
+            screen::copyAt(copy_.y[j], copy_.vy[j], copy_.clock), copy_.vx[j], copy_.vy[j]};
   }
   // The double copies of all particles, for the vectorised kernels.
   screen::Copies copies() const {
-    return {xe_.particlesData(), ye_.particlesData(), vxd_.particlesData(), vyd_.particlesData(),
-            clock_};
+    return {copy_.x.particlesData(), copy_.y.particlesData(), copy_.vx.particlesData(),
+            copy_.vy.particlesData(), copy_.clock};
   }
   // Keeps the block floor of j at or below its event-time copy after a write.
   void lowerFloor(Index j);
@@ -157,7 +176,7 @@ class FastEngine : public GasEngine {
   void setVelocity(Index j, long double vx, long double vy);
   Index earliestParticle();
   // Bounds on every |position component| and every |event time| below
-  // kFar, exact, copy now or at the epoch, at every step since windowStart_.
+  // kFar, exact, copy now or at the epoch, at every step since window_.start.
   double positionBound() const;
   double eventTimeBound() const;
   // Either, from the current epoch's largest |value|, the rate at which
@@ -168,96 +187,151 @@ class FastEngine : public GasEngine {
   // The exact state of particle i now, without bringing it up to date.
   tParticle replayed(Index i) const;
 
-  // Fills candidates_ with every j whose pair time with i the screen cannot
+  // Fills scratch_.candidates with every j whose pair time with i the screen cannot
   // rule out; false when the screen cannot be used (magnitudes outside its
   // proven range), and every pair must be computed.
-  // With a second particle, its candidates go to secondCandidates_ (both
+  // With a second particle, its candidates go to scratch_.secondCandidates (both
   // screened in one pass).
-  bool screenPairsWith(Index i, bool forCourseList, Index second = 0);
+  bool screenPairsWith(Index i, bool forNeighbourList, Index second = 0);
   // The bounds of the screen for a verdict about the present.
   screen::ScreenBounds presentBounds() const;
 
-  // The course lists: for each particle the partners its pair screen could
+  // The neighbour lists: for each particle the partners its pair screen could
   // not rule out when its velocity, or theirs, last changed.
-  bool courseListsUsable(Index i) const;
-  void rebuildCourse(Index j);
-  // rebuildCourse(a), then rebuildCourse(b).
-  void rebuildCourses(Index a, Index b);
+  bool neighbourListUsable(Index i) const;
+  void rebuildNeighbours(Index j);
+  // rebuildNeighbours(a), then rebuildNeighbours(b).
+  void rebuildNeighbours(Index a, Index b);
   // j's list from its screen's candidates, and j in theirs.
-  void updateCourses(Index j, const std::vector<Index>& candidates);
-  void rebuildAllCourses();
+  void updateNeighbours(Index j, const std::vector<Index>& candidates);
+  void rebuildAllNeighbours();
 
-  // Exact state, current as of syncStep_[j].
-  Column<long double> x_, y_, vx_, vy_, eventTime_, radius_, mass_;
-  Column<Index> partner_;
-  Column<std::vector<Index>> namedBy_;  // namedBy_[k]: the particles whose partner is k
-  Column<unsigned char> active_;
-  Column<std::int64_t> syncStep_;
+  // The particles of an event-time block (EpochCopies::blockFloor).
+  static constexpr std::size_t kBlock = 64;
+  // A neighbour list given up (NeighbourLists::builtAt).
+  static constexpr std::int64_t kStale = -1;
 
-  // Double copies at the epoch (boundaryStep_): positions (the copy now is
-  // screen::copyAt of them and clock_) and event times (the copy now is the
-  // value less clock_); velocities; and their roundings to float.
-  Column<double> xe_, ye_, vxd_, vyd_, eventAt_;
-  Column<float> xef_, yef_, vxf_, vyf_;
-  double clock_ = 0;  // the double sum of the time steps since the epoch
+  // The exact state of each particle, current as of syncStep[j].
+  struct ExactState {
+    explicit ExactState(std::size_t n = 0)
+        : x(n, 0.0L),
+          y(n, 0.0L),
+          vx(n, 0.0L),
+          vy(n, 0.0L),
+          eventTime(n, 0.0L),
+          radius(n, 0.0L),
+          mass(n, 0.0L),
+          partner(n, 0),
+          namedBy(n, {}),
+          active(n, 1),
+          syncStep(n, 0) {}
+    Column<long double> x, y, vx, vy, eventTime, radius, mass;
+    Column<Index> partner;
+    Column<std::vector<Index>> namedBy;  // namedBy[k]: the particles whose partner is k
+    Column<unsigned char> active;
+    Column<std::int64_t> syncStep;
+  };
+
+  // The double copies at the epoch (boundary_.step): positions (the copy
+  // now is screen::copyAt of them and the clock) and event times (the copy
+  // now is the value less the clock); velocities; and their roundings to
+  // float.
+  struct EpochCopies {
+    explicit EpochCopies(std::size_t n = 0)
+        : x(n, 0.0),
+          y(n, 0.0),
+          vx(n, 0.0),
+          vy(n, 0.0),
+          eventTime(n, 0.0),
+          xFloat(n, 0.0f),
+          yFloat(n, 0.0f),
+          vxFloat(n, 0.0f),
+          vyFloat(n, 0.0f),
+          blockFloor((n + kBlock - 2) / kBlock, 0.0) {}
+    Column<double> x, y, vx, vy, eventTime;
+    Column<float> xFloat, yFloat, vxFloat, vyFloat;
+    double clock = 0;  // the double sum of the time steps since the epoch
+    // For each block of kBlock particles, a value at or below every
+    // event-time copy in it (the copies' minimum when last searched).
+    std::vector<double> blockFloor;
+  };
   // Rounds the epoch positions of j to float after they change.
   void roundPosition(Index j) {
-    xef_[j] = static_cast<float>(xe_[j]);
-    yef_[j] = static_cast<float>(ye_[j]);
+    copy_.xFloat[j] = static_cast<float>(copy_.x[j]);
+    copy_.yFloat[j] = static_cast<float>(copy_.y[j]);
   }
 
-  // The steps since windowStart_: the boundary before the last one, from
-  // which the copies' drift is counted and from which every particle can be
-  // replayed (its exact state there is complete).
-  std::int64_t step_ = 0;
-  std::int64_t windowStart_ = 0;
-  std::vector<TimeStep> window_;  // window_[s - windowStart_ - 1]: the time step of step s
-  // The last step whose time step does not split (0: none): a replay from
-  // step s reads the split steps when this is at most s.
-  std::int64_t lastUnsplit_ = 0;
-  double windowTime_ = 0;  // sum of |dt| since windowStart_
-  double speedMax_ = 0;    // largest |velocity component| so far
-  // The bounds at the end of the previous epoch (they cover windowStart_ to
-  // boundaryStep_), and the largest |epoch value| of the current one:
-  // positions, and event times below kFar.
-  double previousPositionBound_ = 0, previousEventTimeBound_ = 0;
-  double epochPositionMax_ = 0, epochEventTimeMax_ = 0;
+  // The steps since the window's start: the boundary before the last one,
+  // from which the copies' drift is counted and from which every particle
+  // can be replayed (its exact state there is complete).
+  struct Window {
+    std::int64_t step = 0;        // the steps so far
+    std::int64_t start = 0;       // the step the window starts at
+    std::vector<TimeStep> steps;  // steps[s - start - 1]: the time step of step s
+    // The last step whose time step does not split (0: none): a replay from
+    // step s reads the split steps when this is at most s.
+    std::int64_t lastUnsplit = 0;
+    double time = 0;          // sum of |dt| since the start
+    double boundaryTime = 0;  // sum of |dt| since the last boundary
+  };
 
-  // The boundaries: the last job posted (at boundaryStep_) and the one
-  // before.
+  // The magnitudes the copies' margins are taken from.
+  struct Magnitudes {
+    double speedMax = 0;   // largest |velocity component| so far
+    double radiusMax = 0;  // largest radius
+    // The bounds at the end of the previous epoch (they cover the window's
+    // start to the last boundary), and the largest |epoch value| of the
+    // current one: positions, and event times below kFar.
+    double previousPositionBound = 0, previousEventTimeBound = 0;
+    double epochPositionMax = 0, epochEventTimeMax = 0;
+    double distance = 0;         // sum over steps of |dt| times the largest speed
+    double positionMaxEver = 0;  // the position bounds of all epochs before the current one
+  };
+
+  // The boundaries: the last job posted (at step) and the one before.
+  struct Boundaries {
+    explicit Boundaries(std::size_t particles = 0) : touched((particles + 63) / 64, 0) {}
+    std::int64_t step = 0;
+    std::int64_t pendingJob = 0;
+    std::int64_t previousJob = 0;  // the job before it, complete
+    std::vector<BoundaryReplay::Changed> changed;
+    // Bit j - 1: particle j brought up to date since step.
+    std::vector<std::uint64_t> touched;
+  };
+
+  // The neighbour lists: for each particle the partners its pair screen
+  // could not rule out when its velocity, or theirs, last changed.
+  struct NeighbourLists {
+    explicit NeighbourLists(std::size_t n = 0) : lists(n, {}), builtAt(n, kStale) {}
+    Column<std::vector<Index>> lists;
+    Column<std::int64_t> builtAt;       // step of each list's rebuild, kStale when given up
+    std::int64_t lastNegativeStep = 0;  // the last step with a negative time step
+    bool on = false;
+  };
+
+  // A prediction's working lists, kept between calls for their memory.
+  struct Scratch {
+    std::vector<Index> candidates, secondCandidates;
+    std::vector<Index> partners;                    // a prediction's candidates
+    std::vector<double> bounds;                     // their time bounds
+    std::vector<std::pair<double, Index>> ordered;  // both, to be put in order
+  };
+
+  ExactState exact_;
+  EpochCopies copy_;
+  Window window_;
+  Magnitudes magnitudes_;
   BoundaryReplay::Mode replayMode_;
   screen::VectorWidth width_;
   std::unique_ptr<BoundaryReplay> replay_;
-  std::int64_t boundaryStep_ = 0;
-  std::int64_t pendingJob_ = 0;
-  std::int64_t previousJob_ = 0;  // the job before it, complete
-  std::vector<BoundaryReplay::Changed> changed_;
-  // Bit j - 1: particle j brought up to date since boundaryStep_.
-  std::vector<std::uint64_t> touched_;
-  // For each block of kBlock particles, a value at or below every event-time
-  // copy in it (the copies' minimum when last searched).
-  static constexpr std::size_t kBlock = 64;
-  std::vector<double> blockFloor_;
-  double boundaryTime_ = 0;  // sum of |dt| since boundaryStep_
-
-  double radiusMax_ = 0;        // largest radius
-  double distance_ = 0;         // sum over steps of |dt| times the largest speed
-  double positionMaxEver_ = 0;  // the position bounds of all epochs before the current one
-
-  Column<std::vector<Index>> courses_;
-  Column<std::int64_t> courseStep_;    // step of each list's rebuild, kStale when given up
-  std::int64_t lastNegativeStep_ = 0;  // the last step with a negative time step
-  bool courseListsOn_ = false;
-  static constexpr std::int64_t kStale = -1;
+  Boundaries boundary_;
+  NeighbourLists neighbours_;
+  Scratch scratch_;
 
   // A gas whose speeds leave the range the double copies are proven for is
   // simulated by the reference engine itself.
   std::unique_ptr<ReferenceEngine> fallback_;
 
-  std::vector<Index> candidates_, secondCandidates_;
-  std::vector<Index> partners_;                    // a prediction's candidates
-  std::vector<double> bounds_;                     // their time bounds
-  std::vector<std::pair<double, Index>> ordered_;  // both, to be put in order
   std::int64_t exactPairs_ = 0;
   std::int64_t screenedPairs_ = 0;
 };

@@ -23,7 +23,7 @@ constexpr std::int32_t kEvents = 20000;
 
 #ifdef INVARIANT_CHECKS
 constexpr std::int32_t kInvariantsEvery = 300;
-constexpr std::int32_t kCourseSample = 40;
+constexpr std::int32_t kListSample = 40;
 #endif
 
 void expectSameParticles(const GasEngine& fast, const GasEngine& reference, std::int32_t step) {
@@ -55,9 +55,9 @@ TEST_P(EngineEquivalence, SameEventsAndParticles) {
     ASSERT_TRUE(sameBits(f.timeStep(), r.timeStep()) && f.kind() == r.kind()) << "event " << n;
     if (n % 5000 == 0 || n == kEvents) expectSameParticles(fast, reference, n);
 #ifdef INVARIANT_CHECKS
-    // The course lists of a different sample of particles at every check.
+    // The neighbour lists of a different sample of particles at every check.
     if (n % kInvariantsEvery == 0) {
-      ASSERT_NO_THROW(fast.checkInvariants(n / kInvariantsEvery * kCourseSample, kCourseSample))
+      ASSERT_NO_THROW(fast.checkInvariants(n / kInvariantsEvery * kListSample, kListSample))
           << "after " << n << " events";
     }
 #endif
@@ -172,7 +172,7 @@ TEST(EngineEquivalenceOfReplayThreads, SameEventsAndParticles) {
           << "late jobs, seed " << seed << ", event " << n;
 #ifdef INVARIANT_CHECKS
       if (n % kInvariantsEvery == 0) {
-        ASSERT_NO_THROW(late.checkInvariants(n / kInvariantsEvery * kCourseSample, kCourseSample))
+        ASSERT_NO_THROW(late.checkInvariants(n / kInvariantsEvery * kListSample, kListSample))
             << "late jobs, after " << n << " events";
       }
 #endif

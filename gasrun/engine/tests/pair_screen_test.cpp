@@ -51,7 +51,7 @@ class VectorKernels : public ::testing::TestWithParam<screen::VectorWidth> {
 // The float pre-screen against the double screen on pairs built at the
 // double screen's own threshold: C^2 a relative 1e-12 to 1e-3 below
 // s2 V + Md, for relative speeds from 1e-2 m/s (where Md decides) to the
-// largest, with the margins of the present and of the course lists, and
+// largest, with the margins of the present and of the neighbour lists, and
 // copies extrapolated from an epoch up to the window's time back or ahead.
 using FloatPreScreen = VectorKernels;
 TEST_P(FloatPreScreen, PassesEveryPairTheDoubleScreenPasses) {
