@@ -36,10 +36,10 @@
 namespace gasrun {
 
 // A time step as the replays read it. Loading an extended real from memory
-// takes several cycles on some machines (about six on AMD's Zen 3), more
-// than the step's own arithmetic; a step is therefore also kept as two
-// doubles, `high` its rounding to double and `low` the rest, which load in
-// a cycle each and whose extended sum is the step again, without rounding.
+// takes several cycles on some machines, more than the step's own
+// arithmetic; a step is therefore also kept as two doubles, `high` its
+// rounding to double and `low` the rest, which load in a cycle each and
+// whose extended sum is the step again, without rounding.
 // Steps outside double's range (or whose rest is below its normal range)
 // have no such pair: `splits` is false for them, and a replay over them
 // loads `exact`.

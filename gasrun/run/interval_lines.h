@@ -16,8 +16,8 @@ namespace gasrun {
 
 // The lines of a series for the interval file, made on a thread of their
 // own from construction on, while the statistics run, so that appending
-// them afterwards costs the writing only (formatting 16 million values takes
-// about a second of a core). The lines are made in blocks; the blocks left
+// them afterwards costs the writing only (formatting is the larger part of
+// the work). The lines are made in blocks; the blocks left
 // when the file is appended to are shared between that thread and the
 // caller. Without a second thread, or when the memory for the text cannot
 // be spared, the lines are made when appended. The series must stay as it
