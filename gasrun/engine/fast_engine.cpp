@@ -537,30 +537,36 @@ void FastEngine::rebuildAllNeighbours() {
   for (Index j = 1; j <= particleCount && neighbours_.on; ++j) rebuildNeighbours(j);
 }
 
-void FastEngine::predictEvent(Index i) {
-  const long double tw = wallTime(i);
-  setPartner(i, 0);
-  setEventTime(i, tw);
-  long double best = tw;
-  Index bestIndex = 0;
-  // A pair ruled out yields noEvent, which cannot beat a best of at most
-  // noEvent; a wall time beyond it (or NaN) is left to the full scan. The
-  // candidates may come in any order: the lowest index wins among equal
-  // times, and the wall (index 0) wins over a pair at the same time, as in
-  // an ascending scan with strict comparisons.
-  const std::vector<Index>* candidates = &scratch_.candidates;
-  if (tw <= noEvent && neighbourListUsable(i)) {
-    candidates = &neighbours_.lists[i];
-  } else if (!(tw <= noEvent && screenPairsWith(i, false))) {
+// The candidates of i's prediction: its neighbour list where usable, else
+// the pairs its screen cannot rule out, else every particle. A pair ruled
+// out yields noEvent, which cannot beat a best of at most noEvent; a wall
+// time beyond it (or NaN) is left to the full scan.
+const std::vector<FastEngine::Index>& FastEngine::predictionCandidates(Index i, long double tw) {
+  if (tw <= noEvent && neighbourListUsable(i)) return neighbours_.lists[i];
+  if (!(tw <= noEvent && screenPairsWith(i, false))) {
     scratch_.candidates.clear();
     for (Index j = 1; j <= particleCount; ++j) scratch_.candidates.push_back(j);
   }
-  // The candidates in the order of a lower bound on their times: once the
-  // bound exceeds the best time so far, no later candidate can beat it or
-  // tie with it, and none of them needs its exact state.
-  const std::optional<screen::TimeBoundSlack> slack = screen::timeBoundSlack(presentBounds());
+  return scratch_.candidates;
+}
+
+namespace {
+// The order of a min-heap of (bound, index) pairs.
+constexpr auto laterCandidate = [](const std::pair<double, std::int32_t>& a,
+                                   const std::pair<double, std::int32_t>& b) { return b < a; };
+}  // namespace
+
+// The candidates in the order of a lower bound on their times: once the
+// bound exceeds the best time so far, no later candidate can beat it or
+// tie with it, and none of them needs its exact state. Usually the first
+// candidate or two decide: the candidates are put in order only as far as
+// they are used, a short list by picking the smallest each time (returns
+// true), a longer one from a heap (the same order as a sort: no two
+// candidates are equal).
+bool FastEngine::orderCandidates(Index i, const std::vector<Index>& candidates,
+                                 const std::optional<screen::TimeBoundSlack>& slack) {
   scratch_.partners.clear();
-  for (const Index j : *candidates)
+  for (const Index j : candidates)
     if (j != i && exact_.active[j]) scratch_.partners.push_back(j);
   scratch_.bounds.assign(scratch_.partners.size(), 0.0);
   if (slack)
@@ -569,25 +575,33 @@ void FastEngine::predictEvent(Index i) {
   scratch_.ordered.clear();
   for (std::size_t k = 0; k < scratch_.partners.size(); ++k)
     scratch_.ordered.push_back({scratch_.bounds[k], scratch_.partners[k]});
-  // Usually the first candidate or two decide: the candidates are put in
-  // order only as far as they are used, a short list by picking the
-  // smallest each time, a longer one from a heap (the same order as a sort:
-  // no two candidates are equal).
   const bool pick = slack && scratch_.ordered.size() <= kPickedCandidates;
-  const auto later = [](const std::pair<double, Index>& a, const std::pair<double, Index>& b) {
-    return b < a;
-  };
-  if (!pick) std::make_heap(scratch_.ordered.begin(), scratch_.ordered.end(), later);
+  if (!pick) std::make_heap(scratch_.ordered.begin(), scratch_.ordered.end(), laterCandidate);
   // Usually the first few are computed (the smallest of a heap lie near its
   // top).
   for (std::size_t k = 0; k < std::min<std::size_t>(scratch_.ordered.size(), kPrefetched); ++k)
     prefetchState(scratch_.ordered[k].second);
+  return pick;
+}
+
+// The candidates may come in any order: the lowest index wins among equal
+// times, and the wall (index 0) wins over a pair at the same time, as in an
+// ascending scan with strict comparisons.
+void FastEngine::predictEvent(Index i) {
+  const long double tw = wallTime(i);
+  setPartner(i, 0);
+  setEventTime(i, tw);
+  long double best = tw;
+  Index bestIndex = 0;
+  const std::vector<Index>& candidates = predictionCandidates(i, tw);
+  const std::optional<screen::TimeBoundSlack> slack = screen::timeBoundSlack(presentBounds());
+  const bool pick = orderCandidates(i, candidates, slack);
   // The next candidate goes to the back of the candidates left.
   for (auto left = scratch_.ordered.end(); left != scratch_.ordered.begin(); --left) {
     if (pick) {
       std::iter_swap(left - 1, std::min_element(scratch_.ordered.begin(), left));
     } else {
-      std::pop_heap(scratch_.ordered.begin(), left, later);
+      std::pop_heap(scratch_.ordered.begin(), left, laterCandidate);
     }
     const auto [bound, j] = *(left - 1);
     if (slack && static_cast<long double>(bound) > best) break;

@@ -56,6 +56,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -193,6 +194,10 @@ class FastEngine : public GasEngine {
   // With a second particle, its candidates go to scratch_.secondCandidates (both
   // screened in one pass).
   bool screenPairsWith(Index i, bool forNeighbourList, Index second = 0);
+  // A prediction's steps: its candidates, and their order (predictEvent).
+  const std::vector<Index>& predictionCandidates(Index i, long double tw);
+  bool orderCandidates(Index i, const std::vector<Index>& candidates,
+                       const std::optional<screen::TimeBoundSlack>& slack);
   // The bounds of the screen for a verdict about the present.
   screen::ScreenBounds presentBounds() const;
 

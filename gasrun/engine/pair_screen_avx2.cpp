@@ -12,6 +12,22 @@ namespace gasrun::screen {
 
 namespace {
 
+// The copies whose bits are set in hits[0..blocks) (a byte per block of
+// eight from copy start on, blocks rounded up to a word of eight bytes
+// zeroed beyond them) that also pass the double screen, in order.
+void keepPassing(const ScreenedParticle& p, const Copies& copies, const PairMargins& margins,
+                 const std::uint8_t* hits, std::size_t blocks, std::size_t start,
+                 std::int32_t first, std::vector<std::int32_t>& out) {
+  for (std::size_t w = 0; 8 * w < blocks; ++w) {
+    std::uint64_t bits;
+    std::memcpy(&bits, hits + 8 * w, sizeof bits);
+    for (; bits != 0; bits &= bits - 1) {
+      const std::size_t m = start + 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
+      if (passesDouble(p, copies, m, margins)) out.push_back(first + static_cast<std::int32_t>(m));
+    }
+  }
+}
+
 // The same pre-screen with AVX2, eight pairs per instruction, for machines
 // without AVX-512. The lanes that pass are gathered in a byte per block,
 // each particle's bytes in a row of their own, so that eight blocks read as
@@ -62,17 +78,8 @@ __attribute__((target("avx2"))) std::size_t screenFloat8(
     }
     for (std::size_t b = blocks; b % 8 != 0; ++b)
       for (std::size_t k = 0; k < kParticles; ++k) hits[k][b] = 0;
-    for (std::size_t k = 0; k < kParticles; ++k) {
-      for (std::size_t w = 0; 8 * w < blocks; ++w) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &hits[k][8 * w], sizeof bits);
-        for (; bits != 0; bits &= bits - 1) {
-          const std::size_t m = start + 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
-          if (passesDouble(particles[k], copies, m, margins))
-            out[k]->push_back(first + static_cast<std::int32_t>(m));
-        }
-      }
-    }
+    for (std::size_t k = 0; k < kParticles; ++k)
+      keepPassing(particles[k], copies, margins, hits[k], blocks, start, first, *out[k]);
   }
   return j;
 }

@@ -95,7 +95,7 @@ __attribute__((target_clones("avx2", "default"))) EpochMaxima refreshEpoch(
     const Lanes tAbs = __builtin_bit_cast(Lanes, __builtin_bit_cast(Mask, t) & kMagnitudeBits);
     positions = xAbs > positions ? xAbs : positions;
     positions = yAbs > positions ? yAbs : positions;
-    times = (tAbs < far) & (tAbs > times) ? tAbs : times;
+    times = ((tAbs < far) & (tAbs > times)) ? tAbs : times;
   }
   for (std::size_t lane = 0; lane < kLanes; ++lane) {
     maxima.position = std::max(maxima.position, positions[lane]);

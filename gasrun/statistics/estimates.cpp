@@ -176,75 +176,91 @@ double KernelDensity::negligibleLimit(int sumExponent) const {
   return 2.0 * static_cast<double>(h_ * h_) * exponent * 1.01;
 }
 
-long double KernelDensity::operator()(long double x, Workspace& workspace) const {
-  const auto term = [this, x](std::int32_t i) {
-    const long double d = x - intervals_[static_cast<std::size_t>(i)];
-    return c_ * std::exp(a_ * (d * d));
-  };
-  long double s = 0.0L;
-  if (!screened_ || !(std::fabs(x) < 1e12L * h_)) {
-    for (std::int32_t i = 1; i <= K_; ++i) s = term(i) + s;
-    return (1.0L / static_cast<long double>(K_)) * s;
+inline long double KernelDensity::term(long double x, std::int32_t i) const {
+  const long double d = x - intervals_[static_cast<std::size_t>(i)];
+  return c_ * std::exp(a_ * (d * d));
+}
+
+__attribute__((always_inline)) inline void KernelDensity::updateLimit(ScreenedSum& sum) const {
+  if (sum.s >= sum.nextBinade && sum.s > 0.0L && std::isfinite(sum.s)) {
+    const int e = std::ilogb(sum.s);
+    sum.nextBinade = std::ldexp(1.0L, e + 1);
+    sum.limit = std::min(screenLimit_, negligibleLimit(e));
   }
-  const double xd = static_cast<double>(x);
-  double limit = screenLimit_;
-  // The limit is for sums below nextBinade (from the first positive sum);
-  // it is taken afresh at the start of every block of kBlock intervals.
-  long double nextBinade = 0.0L;
-  const auto updateLimit = [&] {
-    if (s >= nextBinade && s > 0.0L && std::isfinite(s)) {
-      const int e = std::ilogb(s);
-      nextBinade = std::ldexp(1.0L, e + 1);
-      limit = std::min(screenLimit_, negligibleLimit(e));
-    }
-  };
-  // Block by block, every interval screened, until the intervals within the
-  // limit are few enough to be visited alone.
+}
+
+// The limit is for sums below nextBinade (from the first positive sum); it
+// is taken afresh at the start of every block of kBlock intervals. The sum
+// is kept in a local copy while the terms are added.
+std::int32_t KernelDensity::sumBlocks(long double x, double xd, ScreenedSum& sum,
+                                      std::vector<std::uint64_t>& marks) const {
+  ScreenedSum local = sum;
   alignas(8) unsigned char flags[kBlock];
-  std::vector<std::uint64_t>& marks = workspace.marks_;
   std::int32_t base = 1;
   for (; base <= K_; base += kBlock) {
-    updateLimit();
-    if (markNear(xd, limit, base, marks)) break;
+    updateLimit(local);
+    if (markNear(xd, local.limit, base, marks)) break;
     const int n = static_cast<int>(std::min<std::int32_t>(kBlock, K_ - base + 1));
-    screenBlock(coarse_.data() + base, n, xd, limit, flags);
+    screenBlock(coarse_.data() + base, n, xd, local.limit, flags);
     std::memset(flags + n, 0, static_cast<std::size_t>(kBlock - n));
     // Most flags are 0: eight at a time, then the set ones in order.
     for (int j = 0; j < n; j += 8) {
       std::uint64_t eight = 0;
       std::memcpy(&eight, flags + j, sizeof eight);
-      for (; eight != 0; eight &= eight - 1) s = term(base + j + std::countr_zero(eight) / 8) + s;
+      for (; eight != 0; eight &= eight - 1)
+        local.s = term(x, base + j + std::countr_zero(eight) / 8) + local.s;
     }
   }
-  // The marked intervals from there on, in order, with the screen's test
-  // and limit of their block (a block is a word of marks; the limit, which
-  // only shrinks, depends on the sum alone, which a block without marks
-  // leaves as it is). The marks are cleared on the way.
-  if (base <= K_) {
-    // The marked intervals lie far apart in memory: those some words ahead
-    // are loaded while these are summed.
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t word = static_cast<std::size_t>(base - 1) / 64; word < marks.size(); ++word) {
-      std::uint64_t bits = marks[word];
-      if (bits == 0) continue;
-      marks[word] = 0;
-      if (word + kAhead < marks.size()) {
-        for (std::uint64_t ahead = marks[word + kAhead]; ahead != 0; ahead &= ahead - 1) {
-          const auto i =
-              (word + kAhead) * 64 + static_cast<std::size_t>(std::countr_zero(ahead)) + 1;
-          __builtin_prefetch(&coarse_[i]);
-          __builtin_prefetch(&intervals_[i]);
-        }
-      }
-      updateLimit();
-      for (; bits != 0; bits &= bits - 1) {
-        const auto i = static_cast<std::int32_t>(word * 64) + std::countr_zero(bits) + 1;
-        const double d = xd - coarse_[static_cast<std::size_t>(i)];
-        if (d * d <= limit) s = term(i) + s;
+  sum = local;
+  return base;
+}
+
+// The marked intervals in order, with the screen's test and limit of their
+// block (a block is a word of marks; the limit, which only shrinks, depends
+// on the sum alone, which a block without marks leaves as it is).
+void KernelDensity::sumMarked(long double x, double xd, std::int32_t base, ScreenedSum& sum,
+                              std::vector<std::uint64_t>& marks) const {
+  ScreenedSum local = sum;
+  // The marked intervals lie far apart in memory: those some words ahead
+  // are loaded while these are summed.
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t word = static_cast<std::size_t>(base - 1) / 64; word < marks.size(); ++word) {
+    std::uint64_t bits = marks[word];
+    if (bits == 0) continue;
+    marks[word] = 0;
+    if (word + kAhead < marks.size()) {
+      for (std::uint64_t ahead = marks[word + kAhead]; ahead != 0; ahead &= ahead - 1) {
+        const auto i = (word + kAhead) * 64 + static_cast<std::size_t>(std::countr_zero(ahead)) + 1;
+        __builtin_prefetch(&coarse_[i]);
+        __builtin_prefetch(&intervals_[i]);
       }
     }
+    updateLimit(local);
+    for (; bits != 0; bits &= bits - 1) {
+      const auto i = static_cast<std::int32_t>(word * 64) + std::countr_zero(bits) + 1;
+      const double d = xd - coarse_[static_cast<std::size_t>(i)];
+      if (d * d <= local.limit) local.s = term(x, i) + local.s;
+    }
   }
-  return (1.0L / static_cast<long double>(K_)) * s;
+  sum = local;
+}
+
+long double KernelDensity::operator()(long double x, Workspace& workspace) const {
+  if (!screened_ || !(std::fabs(x) < 1e12L * h_)) {
+    long double s = 0.0L;
+    for (std::int32_t i = 1; i <= K_; ++i) s = term(x, i) + s;
+    return (1.0L / static_cast<long double>(K_)) * s;
+  }
+  const double xd = static_cast<double>(x);
+  ScreenedSum sum;
+  sum.limit = screenLimit_;
+  // Block by block, every interval screened, until the intervals within the
+  // limit are few enough to be visited alone; then the marked intervals
+  // from there on.
+  std::vector<std::uint64_t>& marks = workspace.marks_;
+  const std::int32_t base = sumBlocks(x, xd, sum, marks);
+  if (base <= K_) sumMarked(x, xd, base, sum, marks);
+  return (1.0L / static_cast<long double>(K_)) * sum.s;
 }
 
 std::vector<PointEstimate> estimateAt(const KernelDensity& density,

@@ -63,6 +63,25 @@ class KernelDensity {
   // [2^sumExponent, 2^(sumExponent+1)).
   double negligibleLimit(int sumExponent) const;
 
+  // The steps of an evaluation at x (operator()): the sum of the terms so
+  // far, with the screen's limit, which holds for sums below nextBinade.
+  struct ScreenedSum {
+    long double s = 0.0L;
+    long double nextBinade = 0.0L;
+    double limit = 0;
+  };
+  long double term(long double x, std::int32_t i) const;
+  // Takes the limit afresh once the sum has reached nextBinade.
+  void updateLimit(ScreenedSum& sum) const;
+  // Sums block by block, every interval screened, until the intervals
+  // within the limit are few enough to be visited alone; returns the first
+  // interval not summed.
+  std::int32_t sumBlocks(long double x, double xd, ScreenedSum& sum,
+                         std::vector<std::uint64_t>& marks) const;
+  // Sums the marked intervals from base on, clearing the marks.
+  void sumMarked(long double x, double xd, std::int32_t base, ScreenedSum& sum,
+                 std::vector<std::uint64_t>& marks) const;
+
   // The intervals grouped by value: bucket b holds the indices
   // byBucket_[bucketStart_[b] .. bucketStart_[b + 1]) of the intervals whose
   // double value v has bucketOf(v) = b, a non-decreasing function of v.

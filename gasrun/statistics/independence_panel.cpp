@@ -38,7 +38,7 @@ void drawColumnHeads(platform::Canvas& canvas, const extendedvektor& quantileTab
                      const std::string& separator) {
   for (int c = 0; c <= 7; ++c) {
     const int x = 206 + kColumnWidth * c;
-    canvas.textOut(x, 414, plainText(quantileTable[static_cast<std::size_t>(c + 9)], separator));
+    canvas.textOut(x, 414, plainText(quantileTable[static_cast<std::size_t>(c) + 9], separator));
     canvas.textOut(x, 401, plainText(c + 2, separator));
     canvas.textOut(213 + kColumnWidth * c, 401, "!");
   }
@@ -66,7 +66,7 @@ void drawLowerQuantiles(platform::Canvas& canvas, const extendedvektor& quantile
                         const std::string& separator) {
   for (int c = 0; c <= 7; ++c)
     canvas.textOut(206 + kColumnWidth * c, 483,
-                   plainText(quantileTable[static_cast<std::size_t>(c + 1)], separator));
+                   plainText(quantileTable[static_cast<std::size_t>(c) + 1], separator));
 }
 
 // The marker, y = trunc(P) pixels above the lower band line on the column's
@@ -229,43 +229,54 @@ std::string familyText(const PanelVerdict& verdict, const std::vector<PanelTest>
          patterntest::pValueText(verdict.holm[smallest].p, separator) + " nach Holm)";
 }
 
+// The verdict of a panel of one test.
+std::string singleTestText(const PanelVerdict& verdict, const PanelTest& test,
+                           const std::string& separator) {
+  const bool outside = outsideByP(test);
+  std::string text = "Test für t = " + std::to_string(test.t) + " (" + panelReferenceText(verdict) +
+                     "): " +
+                     (!outside     ? "innerhalb"
+                      : test.below ? "unterhalb"
+                                   : "oberhalb") +
+                     " des Annahmebereichs, ";
+  if (outside) text += std::string(patterntest::sideText(test.below)) + ", ";
+  text += patterntest::pValueText(test.verdictP(), separator);
+  return text;
+}
+
+// The verdict of a panel of several tests: those outside, or the smallest
+// p-value, and the family's verdict.
+std::string severalTestsText(const PanelVerdict& verdict, const std::vector<PanelTest>& tests,
+                             const std::string& separator) {
+  std::string text = "Tests für t = " + std::to_string(tests.front().t) + " bis " +
+                     std::to_string(tests.back().t) + " (" + panelReferenceText(verdict) + "): ";
+  std::string items;
+  std::size_t outsideCount = 0;
+  for (const PanelTest& test : tests) {
+    if (!outsideByP(test)) continue;
+    ++outsideCount;
+    if (!items.empty()) items += "; ";
+    items += "t = " + std::to_string(test.t) + ", " +
+             patterntest::pValueText(test.verdictP(), separator);
+    if (test.below) items += ", " + std::string(patterntest::sideText(true));
+  }
+  const std::string count = std::to_string(tests.size());
+  if (outsideCount == 0)
+    text += "alle " + count + " Tests innerhalb, kleinstes " +
+            patterntest::pValueText(verdict.smallestP, separator) +
+            " (t = " + std::to_string(verdict.smallestPT) + ")";
+  else
+    text += std::to_string(outsideCount) + " von " + count + " Tests außerhalb (" + items + ")";
+  text += "; " + familyText(verdict, tests, separator);
+  return text;
+}
+
 }  // namespace
 
 std::string panelVerdictText(const PanelVerdict& verdict, const std::vector<PanelTest>& tests,
                              const std::string& separator) {
-  std::string text;
-  if (tests.size() == 1) {
-    const PanelTest& test = tests.front();
-    const bool outside = outsideByP(test);
-    text = "Test für t = " + std::to_string(test.t) + " (" + panelReferenceText(verdict) + "): " +
-           (!outside     ? "innerhalb"
-            : test.below ? "unterhalb"
-                         : "oberhalb") +
-           " des Annahmebereichs, ";
-    if (outside) text += std::string(patterntest::sideText(test.below)) + ", ";
-    text += patterntest::pValueText(test.verdictP(), separator);
-  } else {
-    text = "Tests für t = " + std::to_string(tests.front().t) + " bis " +
-           std::to_string(tests.back().t) + " (" + panelReferenceText(verdict) + "): ";
-    std::string items;
-    std::size_t outsideCount = 0;
-    for (const PanelTest& test : tests) {
-      if (!outsideByP(test)) continue;
-      ++outsideCount;
-      if (!items.empty()) items += "; ";
-      items += "t = " + std::to_string(test.t) + ", " +
-               patterntest::pValueText(test.verdictP(), separator);
-      if (test.below) items += ", " + std::string(patterntest::sideText(true));
-    }
-    const std::string count = std::to_string(tests.size());
-    if (outsideCount == 0)
-      text += "alle " + count + " Tests innerhalb, kleinstes " +
-              patterntest::pValueText(verdict.smallestP, separator) +
-              " (t = " + std::to_string(verdict.smallestPT) + ")";
-    else
-      text += std::to_string(outsideCount) + " von " + count + " Tests außerhalb (" + items + ")";
-    text += "; " + familyText(verdict, tests, separator);
-  }
+  std::string text = tests.size() == 1 ? singleTestText(verdict, tests.front(), separator)
+                                       : severalTestsText(verdict, tests, separator);
   for (const PanelTest& test : tests) {
     const patterntest::BandPlace place = patterntest::bandPlaceOf(test.inside, test.position);
     if (!patterntest::bandDisagrees(place, !outsideByP(test), test.below)) continue;
