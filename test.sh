@@ -29,7 +29,7 @@ build_and_test() {
 stage format scripts/check_format.sh
 stage ci build_and_test ci
 # clang-tidy reads build-ci's compile_commands.json.
-stage tidy scripts/check_tidy.sh build-ci platform patterntest shell rankstep gasrun/app
+stage tidy scripts/check_tidy.sh build-ci platform patterntest shell rankstep gasrun
 stage install scripts/check_install.sh build-ci
 stage asan build_and_test asan
 stage tsan build_and_test tsan

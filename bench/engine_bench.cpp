@@ -6,8 +6,8 @@
 
 #include <type_traits>
 
-#include "gasrun/fast_engine.h"
-#include "gasrun/reference_engine.h"
+#include "gasrun/engine/fast_engine.h"
+#include "gasrun/engine/reference_engine.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "gasrun/calculation_run.h"
+#include "gasrun/run/calculation_run.h"
 
 namespace gasrun::app {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "gasrun/calculation_run.h"
+#include "gasrun/run/calculation_run.h"
 #include "shell/run_guard.h"
 
 namespace gasrun::app {
