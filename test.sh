@@ -20,7 +20,9 @@ stage() {
   local name=$1
   shift
   echo "== stage $name"
+  local start=$SECONDS
   if "$@"; then passed+=("$name"); else failed+=("$name"); fi
+  echo "== stage $name: $((SECONDS - start)) s"
 }
 build_and_test() {
   cmake --preset "$1" && cmake --build --preset "$1" -j"$jobs" && ctest --preset "$1" -j"$jobs"
