@@ -11,10 +11,11 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 
-#include "gasrun/fast_engine.h"
-#include "gasrun/fast_screen.h"
-#include "gasrun/reference_engine.h"
+#include "gasrun/engine/fast_engine.h"
+#include "gasrun/engine/pair_screen.h"
+#include "gasrun/engine/reference_engine.h"
 
 namespace {
 
@@ -96,15 +97,14 @@ int main(int argc, char** argv) {
     for (const bool oneThread : {true, false}) {
       const std::string name = std::string("BM_Events<FastEngine>/threads:") +
                                (oneThread ? "1" : "default") + "/width:" + widthName(width);
-      eventCounts(
-          benchmark::RegisterBenchmark(name.c_str(), [width, oneThread](benchmark::State& s) {
-            gasrun::screen::limitVectorWidth(width);
-            runEvents(s, [oneThread] {
-              return oneThread ? std::make_unique<gasrun::FastEngine>(false)
-                               : std::make_unique<gasrun::FastEngine>();
-            });
-            gasrun::screen::limitVectorWidth(VectorWidth::avx512);
-          }));
+      eventCounts(benchmark::RegisterBenchmark(name.c_str(), [width,
+                                                              oneThread](benchmark::State& s) {
+        using Mode = gasrun::BoundaryReplay::Mode;
+        // As the engine's default constructor chooses, at this width.
+        const Mode mode =
+            oneThread || std::thread::hardware_concurrency() < 2 ? Mode::onPost : Mode::ownThread;
+        runEvents(s, [mode, width] { return std::make_unique<gasrun::FastEngine>(mode, width); });
+      }));
     }
   }
   benchmark::RegisterBenchmark("BM_SetUp", BM_SetUp)->Unit(benchmark::kMillisecond);

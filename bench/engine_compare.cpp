@@ -13,9 +13,9 @@
 #include <cstring>
 #include <string>
 
-#include "gasrun/fast_engine.h"
-#include "gasrun/gas_constants.h"
-#include "gasrun/reference_engine.h"
+#include "gasrun/engine/fast_engine.h"
+#include "gasrun/engine/gas_constants.h"
+#include "gasrun/engine/reference_engine.h"
 
 namespace {
 

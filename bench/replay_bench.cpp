@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-#include "gasrun/boundary_replay.h"
+#include "gasrun/engine/boundary_replay.h"
 
 namespace {
 

@@ -575,8 +575,8 @@ void FormWindow::exportResults() {
       shell::JsonWriter json(out);
       program_.writeReport(json, outcome_);
     });
-  } else if (suffix == "csv" && program_.writeTestsCsv) {
-    bytes = bytesOf(program_.writeTestsCsv);
+  } else if (suffix == "csv" && program_.writeIndependenceTestsCsv) {
+    bytes = bytesOf(program_.writeIndependenceTestsCsv);
   } else {
     errorPresenter_(QString("Das Format von \"%1\" ist unbekannt: der Name muss auf .json (der "
                             "Bericht) oder .csv (die Tests) enden.")

@@ -51,6 +51,22 @@ struct Output {
   std::unique_ptr<PictureCanvas> picture;  // for a picture output
 };
 
+// The format of a picture output; none for an output that is no picture.
+std::optional<PictureFormat> pictureFormatOf(shell::OutputKind kind) {
+  switch (kind) {
+    case shell::OutputKind::png:
+      return PictureFormat::png;
+    case shell::OutputKind::svg:
+      return PictureFormat::svg;
+    case shell::OutputKind::pdf:
+      return PictureFormat::pdf;
+    case shell::OutputKind::drawLog:
+    case shell::OutputKind::report:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 // The presses of the button, until the first that does not complete. Unless
 // quiet, each press ends with its result line on standard output.
 shell::RunOutcome press(const shell::ProgramDescription& program,
@@ -109,7 +125,7 @@ int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessS
   // The canvases: the draw log, and each picture output.
   std::ostringstream drawLogText;
   std::optional<platform::DrawLogCanvas> drawLog;
-  if (settings.drawLog) drawLog.emplace(drawLogText);
+  if (settings.output(shell::OutputKind::drawLog)) drawLog.emplace(drawLogText);
   platform::FanOutCanvas canvas;
   if (drawLog) canvas.add(*drawLog);
   // The off-screen application gives the fonts: the pictures' and the text
@@ -119,10 +135,9 @@ int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessS
   const platform::TextMetrics textMetrics =
       canvasTextMetrics(QString::fromStdString(form.fontFamily));
   for (Output& output : outputs) {
-    for (const PictureKind& kind : pictureKinds()) {
-      if (output.file.option != kind.option) continue;
-      output.picture = kind.make(clientSize(form), formColour(form.background),
-                                 QString::fromStdString(form.fontFamily));
+    if (const std::optional<PictureFormat> format = pictureFormatOf(output.file.kind)) {
+      output.picture = makePictureCanvas(*format, clientSize(form), formColour(form.background),
+                                         QString::fromStdString(form.fontFamily));
       canvas.add(*output.picture);
     }
   }
@@ -177,15 +192,22 @@ int runHeadless(const shell::ProgramDescription& program, const shell::HeadlessS
   for (Output& output : outputs) {
     std::string bytes;
     bool encoded = true;
-    if (output.picture) {
-      encoded = output.picture->encode(bytes, resultLine);
-    } else if (output.file.option == "--draw-log") {
-      bytes = drawLogText.str();
-    } else if (output.file.option == "--report") {
-      std::ostringstream report;
-      shell::JsonWriter json(report);
-      if (program.writeReport) program.writeReport(json, outcome);
-      bytes = report.str();
+    switch (output.file.kind) {
+      case shell::OutputKind::png:
+      case shell::OutputKind::svg:
+      case shell::OutputKind::pdf:
+        encoded = output.picture->encode(bytes, resultLine);
+        break;
+      case shell::OutputKind::drawLog:
+        bytes = drawLogText.str();
+        break;
+      case shell::OutputKind::report: {
+        std::ostringstream report;
+        shell::JsonWriter json(report);
+        if (program.writeReport) program.writeReport(json, outcome);
+        bytes = report.str();
+        break;
+      }
     }
     if (!encoded) {
       std::cerr << name << ": cannot write '" << output.file.path

@@ -5,24 +5,19 @@
 
 namespace desktop {
 
-const std::vector<PictureKind>& pictureKinds() {
-  static const std::vector<PictureKind> kinds = {
-      {"--png",
-       [](QSize size, QColor background, QString font) -> std::unique_ptr<PictureCanvas> {
-         return std::make_unique<RasterCanvas>(size, background, std::move(font));
-       }},
-      {"--svg",
-       [](QSize size, QColor background, QString font) -> std::unique_ptr<PictureCanvas> {
-         return std::make_unique<VectorPicture>(size, background, std::move(font),
-                                                VectorPicture::Format::svg);
-       }},
-      {"--pdf",
-       [](QSize size, QColor background, QString font) -> std::unique_ptr<PictureCanvas> {
-         return std::make_unique<VectorPicture>(size, background, std::move(font),
-                                                VectorPicture::Format::pdf);
-       }},
-  };
-  return kinds;
+std::unique_ptr<PictureCanvas> makePictureCanvas(PictureFormat format, QSize size,
+                                                 QColor background, QString font) {
+  switch (format) {
+    case PictureFormat::png:
+      return std::make_unique<RasterCanvas>(size, background, std::move(font));
+    case PictureFormat::svg:
+      return std::make_unique<VectorPicture>(size, background, std::move(font),
+                                             VectorPicture::Format::svg);
+    case PictureFormat::pdf:
+      return std::make_unique<VectorPicture>(size, background, std::move(font),
+                                             VectorPicture::Format::pdf);
+  }
+  return nullptr;
 }
 
 }  // namespace desktop

@@ -1,20 +1,19 @@
-// The picture outputs of the headless mode: a canvas that draws along with
-// the runs and at the end becomes the bytes of an image file. Each kind is
-// named by its option; a new kind (a vector format) joins by a row in
-// pictureKinds().
+// The picture outputs: a canvas that draws along with the runs and at the
+// end becomes the bytes of an image file, in one of the formats the
+// pictures are written in.
 #pragma once
 
 #include <QColor>
 #include <QSize>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/canvas.h"
 
 namespace desktop {
+
+enum class PictureFormat { png, svg, pdf };
 
 class PictureCanvas : public platform::Canvas {
  public:
@@ -23,13 +22,9 @@ class PictureCanvas : public platform::Canvas {
   virtual bool encode(std::string& bytes, const QString& resultLine) const = 0;
 };
 
-struct PictureKind {
-  const char* option;  // "--png"
-  // A canvas of the client size with the background colour and font
-  // family of the form.
-  std::function<std::unique_ptr<PictureCanvas>(QSize size, QColor background, QString font)> make;
-};
-
-const std::vector<PictureKind>& pictureKinds();
+// A canvas of the client size with the background colour and font family
+// of the form, for a picture in `format`.
+std::unique_ptr<PictureCanvas> makePictureCanvas(PictureFormat format, QSize size,
+                                                 QColor background, QString font);
 
 }  // namespace desktop

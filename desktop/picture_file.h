@@ -9,11 +9,10 @@
 #include <QString>
 #include <optional>
 
+#include "desktop/picture_canvas.h"
 #include "desktop/vector_picture.h"
 
 namespace desktop {
-
-enum class PictureFormat { png, svg, pdf };
 
 // By the suffix, in any case (".PNG" too); nothing for another suffix.
 std::optional<PictureFormat> pictureFormatOf(const QString& path);

@@ -11,8 +11,8 @@ extendedvektor buildQuantileTable() {
   const long double upper[] = {5.024L, 12.832L,   38.076L,    151.084L,
                                795.2L, 5235.759L, 40875.567L, 364548.72L};
   for (int t = 2; t <= 9; ++t) {
-    table[static_cast<std::size_t>(t - 1)] = lower[t - 2];
-    table[static_cast<std::size_t>(t + 7)] = upper[t - 2];
+    table[static_cast<std::size_t>(t) - 1] = lower[t - 2];
+    table[static_cast<std::size_t>(t) + 7] = upper[t - 2];
   }
   return table;
 }
@@ -52,14 +52,14 @@ long double chiSquareStatistic(const ClassCounts& classCounts, std::int32_t t, s
 
 long double bandPosition(long double statistic, std::int32_t t,
                          const extendedvektor& quantileTable) {
-  const long double low = quantileTable[static_cast<std::size_t>(t - 1)];
-  const long double high = quantileTable[static_cast<std::size_t>(t + 7)];
+  const long double low = quantileTable[static_cast<std::size_t>(t) - 1];
+  const long double high = quantileTable[static_cast<std::size_t>(t) + 7];
   return ((statistic - low) * 50.0L) / (high - low);
 }
 
 bool inAcceptanceBand(long double statistic, std::int32_t t, const extendedvektor& quantileTable) {
-  const long double low = quantileTable[static_cast<std::size_t>(t - 1)];
-  const long double high = quantileTable[static_cast<std::size_t>(t + 7)];
+  const long double low = quantileTable[static_cast<std::size_t>(t) - 1];
+  const long double high = quantileTable[static_cast<std::size_t>(t) + 7];
   return low <= statistic && statistic <= high;
 }
 

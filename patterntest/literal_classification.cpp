@@ -14,7 +14,7 @@ realmatrix sortWithRanks(const realmatrix& matrix, int keyColumn, int rowCount, 
     exchanged = false;
     for (int i = 0; i <= rowCount - 2; ++i) {
       auto& upper = rows[static_cast<std::size_t>(i)];
-      auto& lower = rows[static_cast<std::size_t>(i + 1)];
+      auto& lower = rows[static_cast<std::size_t>(i) + 1];
       if (lower[key] < upper[key]) {
         for (std::size_t j = 0; j < static_cast<std::size_t>(columnCount); ++j) {
           swap[j] = upper[j];
@@ -41,7 +41,7 @@ bool patternEquals(const PermutationBuffer& buffer, const integervektor& pattern
 void rotateLeft(PermutationBuffer& buffer, int n) {
   const std::uint8_t first = buffer[1];
   for (int i = 1; i < n; ++i)
-    buffer[static_cast<std::size_t>(i)] = buffer[static_cast<std::size_t>(i + 1)];
+    buffer[static_cast<std::size_t>(i)] = buffer[static_cast<std::size_t>(i) + 1];
   buffer[static_cast<std::size_t>(n)] = first;
 }
 

@@ -76,8 +76,10 @@ class BoundedDraws {
 template <typename Value>
 std::uint32_t lehmerCode(const Value* values, int t) {
   std::uint32_t code = 0;
+#pragma GCC unroll 9
   for (int i = 0; i + 1 < t; ++i) {
     std::uint32_t smaller = 0;
+#pragma GCC unroll 9
     for (int j = i + 1; j < t; ++j) smaller += values[j] < values[i];
     code = code * static_cast<std::uint32_t>(t - i) + smaller;
   }
@@ -100,6 +102,11 @@ class Counts {
     if (sparse_) met_.push_back(code);
   }
   std::uint64_t sumOfSquares() const { return sumOfSquares_; }
+  // Dense counts (every class's count is cleared for the next permutation)
+  // can be kept by a caller through its own pointer and sum.
+  bool dense() const { return !sparse_; }
+  std::uint32_t* data() { return counts_.data(); }
+  void setSumOfSquares(std::uint64_t sum) { sumOfSquares_ = sum; }
   void clear() {
     if (sparse_) {
       for (const std::uint32_t code : met_) counts_[code] = 0;
@@ -142,22 +149,44 @@ Keys keysOf(const long double* values, std::size_t n, const std::vector<long dou
 
 // One permutation of tied values: a forward Fisher-Yates shuffle of the
 // keys, each vector classified as soon as its t places are drawn. The
-// vector length is a template argument, so that its loops unroll: that
-// takes about a third off the time of a shuffle.
+// vector length is a template argument, so that its loops unroll.
+//
+// The generator and, for dense counts, the counts' pointer and sum are
+// local copies while the keys are shuffled: a store of a one-byte key may
+// alias any object, so fields reached through references would be
+// reloaded from memory after every swap. The draws are the same either way.
 template <int t, typename Key>
 std::uint64_t shuffledSumOfSquares(const std::vector<Key>& keys, std::vector<Key>& work,
                                    Counts& counts, BoundedDraws& draws) {
   const std::size_t n = keys.size();
   std::memcpy(work.data(), keys.data(), n * sizeof(Key));
-  Key* a = work.data();
+  Key* const a = work.data();
+  BoundedDraws local = draws;
   counts.clear();
-  for (std::size_t start = 0; start < n; start += t) {
-    for (std::size_t i = start; i < start + t; ++i) {
-      const std::size_t j = i + draws.below(static_cast<std::uint32_t>(n - i));
-      std::swap(a[i], a[j]);
+  if (counts.dense()) {
+    std::uint32_t* const count = counts.data();
+    std::uint64_t sumOfSquares = 0;
+    for (std::size_t start = 0; start < n; start += t) {
+#pragma GCC unroll 9
+      for (std::size_t i = start; i < start + t; ++i) {
+        const std::size_t j = i + local.below(static_cast<std::uint32_t>(n - i));
+        std::swap(a[i], a[j]);
+      }
+      const std::uint32_t code = lehmerCode(a + start, t);
+      sumOfSquares += 2 * std::uint64_t{count[code]} + 1;
+      ++count[code];
     }
-    counts.add(lehmerCode(a + start, t));
+    counts.setSumOfSquares(sumOfSquares);
+  } else {
+    for (std::size_t start = 0; start < n; start += t) {
+      for (std::size_t i = start; i < start + t; ++i) {
+        const std::size_t j = i + local.below(static_cast<std::uint32_t>(n - i));
+        std::swap(a[i], a[j]);
+      }
+      counts.add(lehmerCode(a + start, t));
+    }
   }
+  draws = local;
   return counts.sumOfSquares();
 }
 
@@ -334,6 +363,34 @@ struct Tail {
   }
 };
 
+// Draws the permutations from `begin` to `end` into `marks` (marks[0] for
+// `begin`); with a second drawer, the upper half on a thread of its own.
+void drawBatch(Drawer& first, std::optional<Drawer>& second, std::int64_t begin, std::int64_t end,
+               std::uint8_t* marks) {
+  const std::int64_t count = end - begin;
+  if (!second || count < 2) {
+    first.draw(begin, end, marks);
+    return;
+  }
+  const std::int64_t middle = begin + count / 2;
+  std::exception_ptr failure;
+  std::thread other([&] {
+    try {
+      second->draw(middle, end, marks + (middle - begin));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  try {
+    first.draw(begin, middle, marks);
+  } catch (...) {
+    other.join();
+    throw;
+  }
+  other.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 std::uint64_t sumOfSquaredCounts(const ClassCounts& classCounts) {
@@ -379,29 +436,7 @@ PermutationResult permutationTest(const extendedvektor& series, std::int32_t t, 
   while (drawn < permutations && !settled) {
     platform::stopIfCancelled(observer);
     const std::int64_t end = std::min(permutations, drawn + batch);
-    const std::int64_t count = end - drawn;
-    if (second && count >= 2) {
-      // The second thread draws the batch's upper half.
-      const std::int64_t middle = drawn + count / 2;
-      std::exception_ptr failure;
-      std::thread other([&] {
-        try {
-          second->draw(middle, end, marks.data() + (middle - drawn));
-        } catch (...) {
-          failure = std::current_exception();
-        }
-      });
-      try {
-        first.draw(drawn, middle, marks.data());
-      } catch (...) {
-        other.join();
-        throw;
-      }
-      other.join();
-      if (failure) std::rethrow_exception(failure);
-    } else {
-      first.draw(drawn, end, marks.data());
-    }
+    drawBatch(first, second, drawn, end, marks.data());
     // The marks are read in the order of the permutations' indices, so the
     // stop falls on the same permutation however the batch was shared.
     for (std::int64_t b = drawn; b < end; ++b) {

@@ -45,7 +45,7 @@ std::string bandMismatchText(const std::string& subject, BandPlace place, BandMi
   const char* where = place == BandPlace::inside  ? " liegt im gezeichneten Band, "
                       : place == BandPlace::above ? " liegt oberhalb des gezeichneten Bandes, "
                                                   : " liegt unterhalb des gezeichneten Bandes, ";
-  const std::string text = subject + where;
+  std::string text = subject + where;
   switch (why) {
     case BandMismatch::ties:
       return text + "das nur für Werte ohne Gleichstände gilt";

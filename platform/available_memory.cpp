@@ -6,6 +6,7 @@
 #include <charconv>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -130,6 +131,55 @@ void takeSmaller(std::optional<std::uint64_t>& smallest, std::optional<std::uint
   if (value && (!smallest || *value < *smallest)) smallest = value;
 }
 
+// A line of /proc/self/cgroup that places the process in a group of the
+// memory controller (or of the unified hierarchy).
+struct MemoryGroup {
+  bool unified = false;
+  std::string_view path;
+};
+
+// "hierarchy:controllers:path"; v2 is "0::path". None for a line of
+// another controller.
+std::optional<MemoryGroup> memoryGroupOf(std::string_view line) {
+  const std::size_t first = line.find(':');
+  const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  const std::vector<std::string_view> controllers =
+      split(line.substr(first + 1, second - first - 1), ',');
+  const bool unified =
+      line.substr(0, first) == "0" && controllers.size() == 1 && controllers[0].empty();
+  const bool memory =
+      std::find(controllers.begin(), controllers.end(), "memory") != controllers.end();
+  if (!unified && !memory) return std::nullopt;
+  return MemoryGroup{unified, line.substr(second + 1)};
+}
+
+// The group's folder under the mount: its path below the mount's root;
+// none when the mount does not show the group.
+std::optional<std::string> groupFolder(const Hierarchy& h, std::string_view path) {
+  std::string_view below = path;
+  if (h.root != "/") {
+    if (below.substr(0, h.root.size()) != h.root) return std::nullopt;
+    below.remove_prefix(h.root.size());
+    if (!below.empty() && below.front() != '/') return std::nullopt;
+  }
+  std::string folder = h.mountPoint + std::string(below);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+// The room of the group in `folder` and of every enclosing one up to the
+// mount point, the smallest taken into `room`.
+void takeRoomUpToMount(std::optional<std::uint64_t>& room, std::string folder,
+                       const std::string& mountPoint, bool unified) {
+  for (;;) {
+    takeSmaller(room, roomOfGroup(folder, unified));
+    if (folder.size() <= mountPoint.size()) break;
+    folder.erase(folder.find_last_of('/'));
+    if (folder.size() < mountPoint.size()) break;
+  }
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> memAvailableOf(std::string_view meminfo) {
@@ -142,36 +192,12 @@ std::optional<std::uint64_t> cgroupRoom(std::string_view cgroups, std::string_vi
   const std::vector<Hierarchy> hierarchies = memoryHierarchies(mountinfo);
   std::optional<std::uint64_t> room;
   for (const std::string_view line : split(cgroups, '\n')) {
-    // "hierarchy:controllers:path"; v2 is "0::path".
-    const std::size_t first = line.find(':');
-    const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
-    if (second == std::string_view::npos) continue;
-    const std::vector<std::string_view> controllers =
-        split(line.substr(first + 1, second - first - 1), ',');
-    const bool unified =
-        line.substr(0, first) == "0" && controllers.size() == 1 && controllers[0].empty();
-    const bool memory =
-        std::find(controllers.begin(), controllers.end(), "memory") != controllers.end();
-    if (!unified && !memory) continue;
-    const std::string_view path = line.substr(second + 1);
+    const std::optional<MemoryGroup> group = memoryGroupOf(line);
+    if (!group) continue;
     for (const Hierarchy& h : hierarchies) {
-      if (h.unified != unified) continue;
-      // The group's folder under the mount: its path below the mount's root.
-      std::string_view below = path;
-      if (h.root != "/") {
-        if (below.substr(0, h.root.size()) != h.root) continue;
-        below.remove_prefix(h.root.size());
-        if (!below.empty() && below.front() != '/') continue;
-      }
-      std::string folder = h.mountPoint + std::string(below);
-      while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-      // This group and every enclosing one up to the mount point.
-      for (;;) {
-        takeSmaller(room, roomOfGroup(folder, unified));
-        if (folder.size() <= h.mountPoint.size()) break;
-        folder.erase(folder.find_last_of('/'));
-        if (folder.size() < h.mountPoint.size()) break;
-      }
+      if (h.unified != group->unified) continue;
+      if (std::optional<std::string> folder = groupFolder(h, group->path))
+        takeRoomUpToMount(room, std::move(*folder), h.mountPoint, group->unified);
     }
   }
   return room;

@@ -84,6 +84,25 @@ void waitForWholeRuns(int fd, const std::string& path, RunObserver& observer) {
   }
 }
 
+// Waits up to kWaitMs for data on a source that is polled: the poll's
+// events, or none when the wait ended without data (the caller asks the
+// observer and waits again). A regular file is always ready.
+std::optional<short> readyEvents(const Source& file) {
+  if (!file.waitable()) return short{0};
+  pollfd wait{file.fd(), POLLIN, 0};
+  const int ready = ::poll(&wait, 1, kWaitMs);
+  if (ready < 0 && errno != EINTR) throw ioFailure(errno);
+  if (ready <= 0) return std::nullopt;
+  return wait.revents;
+}
+
+// Whether a read of nothing ends the source. A FIFO that never had a
+// writer reads as ended only on some systems; the end comes with the last
+// writer's close (POLLHUP).
+bool endReached(const Source& file, bool writerSeen, short events) {
+  return !file.fifo() || writerSeen || (events & POLLHUP) != 0;
+}
+
 }  // namespace
 
 void readInPieces(const std::string& path, RunObserver& observer,
@@ -102,23 +121,15 @@ void readInPieces(const std::string& path, RunObserver& observer,
   bool writerSeen = false;
   for (;;) {
     stopIfCancelled(observer);
-    short events = 0;
-    if (file.waitable()) {
-      pollfd wait{file.fd(), POLLIN, 0};
-      const int ready = ::poll(&wait, 1, kWaitMs);
-      if (ready < 0 && errno != EINTR) throw ioFailure(errno);
-      if (ready <= 0) continue;
-      events = wait.revents;
-    }
+    const std::optional<short> events = readyEvents(file);
+    if (!events) continue;
     const ssize_t count = ::read(file.fd(), buffer.data(), buffer.size());
     if (count < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       throw ioFailure(errno);
     }
     if (count == 0) {
-      // A FIFO that never had a writer reads as ended only on some systems;
-      // the end comes with the last writer's close (POLLHUP).
-      if (!file.fifo() || writerSeen || (events & POLLHUP)) break;
+      if (endReached(file, writerSeen, *events)) break;
       continue;
     }
     writerSeen = true;

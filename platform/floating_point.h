@@ -29,7 +29,9 @@ void checkFloatingPoint();
 class FloatingPointScope {
  public:
   FloatingPointScope() { clearFloatingPointFlags(); }
-  ~FloatingPointScope() noexcept(false) {
+  // Throws on purpose: leaving the scope normally is where the flags are
+  // checked, and it never throws while another exception unwinds.
+  ~FloatingPointScope() noexcept(false) {  // NOLINT(bugprone-exception-escape)
     if (std::uncaught_exceptions() == exceptionsAtEntry_) checkFloatingPoint();
   }
   FloatingPointScope(const FloatingPointScope&) = delete;

@@ -1,8 +1,8 @@
 // Large arrays on large pages. A run of millions of events fills arrays of
 // hundreds of megabytes; mapping them 4 kB at a time costs a page fault
-// each (some 10 us on a virtual machine), while Linux maps 2 MB at once in
-// memory marked for transparent huge pages. The mark is a hint: the
-// contents and the results are the same with or without it.
+// each, while Linux maps 2 MB at once in memory marked for transparent
+// huge pages. The mark is a hint: the contents and the results are the
+// same with or without it.
 #pragma once
 
 #include <cstddef>

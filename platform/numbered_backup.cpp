@@ -38,20 +38,40 @@ unsigned long backupNumber(const std::string& entry, const std::string& name) {
   return number;
 }
 
-// Copies all of `from` (from its start) to `to`; false with errno set when
-// a read or write fails.
-bool copyContents(int from, int to) {
-  off_t offset = 0;
+enum class KernelCopy { done, failed, unsupported };
+
+// Copies `from` from `offset` to its end in the kernel (a reflink or an
+// in-kernel copy), `offset` following; `unsupported` where the file
+// systems do not allow it, with `offset` where the copy stopped.
+KernelCopy copyInKernel(int from, off_t& offset, int to) {
   for (;;) {
-    // In the kernel where it can (a reflink or an in-kernel copy); by plain
-    // reads and writes where it cannot.
     const ssize_t copied = ::copy_file_range(from, &offset, to, nullptr, 1 << 30, 0);
     if (copied > 0) continue;
-    if (copied == 0) return true;
+    if (copied == 0) return KernelCopy::done;
     if (errno == EINTR) continue;
-    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-    break;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+      return KernelCopy::failed;
+    return KernelCopy::unsupported;
   }
+}
+
+// Writes all `size` bytes; false with errno set when a write fails (ENOSPC
+// for a write that takes nothing).
+bool writeAll(int to, const char* bytes, std::size_t size) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t put = ::write(to, bytes + done, size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// Copies `from` from `offset` to its end by plain reads and writes.
+bool copyByReads(int from, off_t offset, int to) {
   std::vector<char> buffer(1 << 16);
   for (;;) {
     const ssize_t got = ::pread(from, buffer.data(), buffer.size(), offset);
@@ -59,16 +79,24 @@ bool copyContents(int from, int to) {
     if (got < 0) return false;
     if (got == 0) return true;
     offset += got;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        if (put == 0) errno = ENOSPC;
-        return false;
-      }
-      done += put;
-    }
+    if (!writeAll(to, buffer.data(), static_cast<std::size_t>(got))) return false;
   }
+}
+
+// Copies all of `from` (from its start) to `to`; false with errno set when
+// a read or write fails. In the kernel where it can; by plain reads and
+// writes where it cannot.
+bool copyContents(int from, int to) {
+  off_t offset = 0;
+  switch (copyInKernel(from, offset, to)) {
+    case KernelCopy::done:
+      return true;
+    case KernelCopy::failed:
+      return false;
+    case KernelCopy::unsupported:
+      break;
+  }
+  return copyByReads(from, offset, to);
 }
 
 }  // namespace

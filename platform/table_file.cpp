@@ -239,11 +239,9 @@ class CellScanner {
   void endOfRow() {
     if (state_ == State::quoted || state_ == State::quoteInQuoted)
       state_ = State::afterQuote;  // an unclosed quote ends here
-    if (state_ != State::cellStart) {
-      endCell();
-    } else if (rowHasContent_ && !whiteSpace_) {
-      endCell();  // after a delimiter: an empty last cell (blanks leave none)
-    }
+    // A cell under way ends; after a delimiter an empty last cell does
+    // (blanks leave none).
+    if (state_ != State::cellStart || (rowHasContent_ && !whiteSpace_)) endCell();
     if (column_ > 0) sink_.row(column_, rowLine_);
     column_ = 0;
     collect_ = sink_.wants(0);
@@ -614,6 +612,104 @@ class TableReader {
   std::optional<CutLine> cutLine_;
 };
 
+// The delimiter: the one given, else the first that splits the rows
+// evenly, else the first that splits any row, else blanks (one column).
+// `rows`: the first rows split by it.
+Delimiter findDelimiter(std::string_view head, bool complete, const TableOptions& options,
+                        std::vector<std::vector<std::string>>& rows) {
+  if (options.delimiter) {
+    rows = sampleRows(head, complete, *options.delimiter, kSampleRows);
+    return *options.delimiter;
+  }
+  std::vector<Delimiter> candidates = {Delimiter::tab, Delimiter::semicolon};
+  if (!options.decimalComma) candidates.push_back(Delimiter::comma);
+  candidates.push_back(Delimiter::whiteSpace);
+  std::vector<std::vector<std::vector<std::string>>> splits;
+  splits.reserve(candidates.size());
+  for (const Delimiter candidate : candidates)
+    splits.push_back(sampleRows(head, complete, candidate, kSampleRows));
+  // Rows of equal length first, then a header one cell short.
+  for (const bool shortHeader : {false, true}) {
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      if (splitsEvenly(splits[i], shortHeader)) {
+        rows = std::move(splits[i]);
+        return candidates[i];
+      }
+    }
+  }
+  Delimiter uneven = Delimiter::whiteSpace;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (widest(splits[i]) >= 2) {
+      uneven = candidates[i];
+      break;
+    }
+  }
+  rows = sampleRows(head, complete, uneven, kSampleRows);
+  return uneven;
+}
+
+// The index in the first row of the column named by the options: the name
+// as it stands, else in any case. Throws when the first row is no header
+// or has no such name.
+std::int32_t namedColumnIndex(const std::vector<std::string>& first, const TableOptions& options,
+                              bool comma) {
+  const auto named = [&](bool exact) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < first.size(); ++i)
+      if (exact ? first[i] == options.columnName : equalIgnoringCase(first[i], options.columnName))
+        return i;
+    return std::nullopt;
+  };
+  std::optional<std::size_t> found = named(true);
+  if (!found) found = named(false);
+  if (!found || options.header == false) {
+    if (!hasText(first, comma))
+      throw UserError("Die Spalte \"" + options.columnName +
+                      "\" gibt es nicht: die Datei hat keine Kopfzeile");
+    throw UserError("Die Spalte \"" + options.columnName +
+                    "\" gibt es nicht; die Kopfzeile hat: " + joined(first));
+  }
+  return static_cast<std::int32_t>(*found);
+}
+
+// Whether the first row is a header, for a column given by its number
+// (`index` in the first row): as the options say, else when the column's
+// cell is text, or when that cell is missing or absent and the row holds
+// names.
+bool hasHeader(const std::vector<std::string>& first, std::int32_t index,
+               const TableOptions& options, bool comma) {
+  if (options.header) return *options.header;
+  const bool inFirst = index >= 0 && static_cast<std::size_t>(index) < first.size();
+  if (inFirst && isText(first[static_cast<std::size_t>(index)], comma)) return true;
+  return (!inFirst || isMissingMarker(first[static_cast<std::size_t>(index)])) &&
+         hasText(first, comma);
+}
+
+void checkColumnExists(const TableLayout& layout) {
+  if (layout.columnNumber <= layout.columns) return;
+  throw UserError("Die Spalte " + std::to_string(layout.columnNumber) +
+                  " gibt es nicht: die ersten Zeilen haben höchstens " +
+                  std::to_string(layout.columns) + (layout.columns == 1 ? " Spalte" : " Spalten") +
+                  " (Trennzeichen " + delimiterName(layout.delimiter) + ")");
+}
+
+// "1,5" and "2,25" on every line without a header: a decimal comma as
+// much as two columns of whole numbers. Only the user can tell; for a
+// comma the reader found itself.
+void checkCommaIsADelimiter(const std::vector<std::vector<std::string>>& rows,
+                            const TableLayout& layout) {
+  if (layout.delimiter != Delimiter::comma || layout.header || layout.columns != 2) return;
+  const bool wholeNumbers = std::all_of(rows.begin(), rows.end(), [](const auto& row) {
+    if (row.size() != 2) return false;
+    std::string_view integer = row[0];
+    if (!integer.empty() && (integer[0] == '-' || integer[0] == '+')) integer.remove_prefix(1);
+    return isDigits(integer) && isDigits(row[1]);
+  });
+  if (wholeNumbers)
+    throw UserError("Ist das Komma in \"" + rows[0][0] + "," + rows[0][1] +
+                    "\" ein Dezimalkomma oder ein Trennzeichen? --decimal-comma oder "
+                    "--delimiter , sagt es");
+}
+
 TableSeries seriesOf(TableReader& reader) {
   TableSeries table;
   table.layout = reader.layout();
@@ -663,35 +759,8 @@ std::vector<std::vector<std::string>> tableRows(std::string_view head, Delimiter
 TableLayout tableLayout(std::string_view head, bool complete, const TableOptions& options) {
   TableLayout layout;
   const bool comma = options.decimalComma;
-  // The delimiter: the one given, else the first that splits the rows
-  // evenly, else the first that splits any row, else blanks (one column).
   std::vector<std::vector<std::string>> rows;
-  if (options.delimiter) {
-    layout.delimiter = *options.delimiter;
-    rows = sampleRows(head, complete, layout.delimiter, kSampleRows);
-  } else {
-    std::vector<Delimiter> candidates = {Delimiter::tab, Delimiter::semicolon};
-    if (!comma) candidates.push_back(Delimiter::comma);
-    candidates.push_back(Delimiter::whiteSpace);
-    std::vector<std::vector<std::vector<std::string>>> splits;
-    for (const Delimiter candidate : candidates)
-      splits.push_back(sampleRows(head, complete, candidate, kSampleRows));
-    std::optional<Delimiter> even;
-    std::optional<Delimiter> uneven;
-    // Rows of equal length first, then a header one cell short.
-    for (const bool shortHeader : {false, true}) {
-      for (std::size_t i = 0; i < candidates.size() && !even; ++i) {
-        if (splitsEvenly(splits[i], shortHeader)) {
-          even = candidates[i];
-          rows = std::move(splits[i]);
-        }
-      }
-    }
-    for (std::size_t i = 0; i < candidates.size() && !uneven; ++i)
-      if (widest(splits[i]) >= 2) uneven = candidates[i];
-    layout.delimiter = even.value_or(uneven.value_or(Delimiter::whiteSpace));
-    if (!even) rows = sampleRows(head, complete, layout.delimiter, kSampleRows);
-  }
+  layout.delimiter = findDelimiter(head, complete, options, rows);
   layout.columns = static_cast<std::int32_t>(widest(rows));
   if (rows.empty()) {
     // No row at all: nothing to find; every column is empty.
@@ -704,64 +773,18 @@ TableLayout tableLayout(std::string_view head, bool complete, const TableOptions
   const std::int32_t shift = layout.rowNames ? 1 : 0;
 
   if (!options.columnName.empty()) {
-    const auto named = [&](bool exact) -> std::optional<std::size_t> {
-      for (std::size_t i = 0; i < first.size(); ++i)
-        if (exact ? first[i] == options.columnName
-                  : equalIgnoringCase(first[i], options.columnName))
-          return i;
-      return std::nullopt;
-    };
-    std::optional<std::size_t> found = named(true);
-    if (!found) found = named(false);
-    if (!found || options.header == false) {
-      if (!hasText(first, comma))
-        throw UserError("Die Spalte \"" + options.columnName +
-                        "\" gibt es nicht: die Datei hat keine Kopfzeile");
-      throw UserError("Die Spalte \"" + options.columnName +
-                      "\" gibt es nicht; die Kopfzeile hat: " + joined(first));
-    }
-    layout.columnNumber = static_cast<std::int32_t>(*found) + 1 + shift;
+    layout.columnNumber = namedColumnIndex(first, options, comma) + 1 + shift;
     layout.header = true;
   } else {
     layout.columnNumber = options.columnNumber;
-    const std::int32_t index = layout.columnNumber - 1 - shift;
-    const bool inFirst = index >= 0 && static_cast<std::size_t>(index) < first.size();
-    if (options.header) {
-      layout.header = *options.header;
-    } else if (inFirst && isText(first[static_cast<std::size_t>(index)], comma)) {
-      layout.header = true;
-    } else {
-      // A missing or absent cell: a header when the row holds names.
-      layout.header = (!inFirst || isMissingMarker(first[static_cast<std::size_t>(index)])) &&
-                      hasText(first, comma);
-    }
+    layout.header = hasHeader(first, layout.columnNumber - 1 - shift, options, comma);
   }
-  if (layout.header && layout.columnNumber - 1 - shift >= 0 &&
-      static_cast<std::size_t>(layout.columnNumber - 1 - shift) < first.size())
-    layout.columnName = first[static_cast<std::size_t>(layout.columnNumber - 1 - shift)];
+  const std::int32_t index = layout.columnNumber - 1 - shift;
+  if (layout.header && index >= 0 && static_cast<std::size_t>(index) < first.size())
+    layout.columnName = first[static_cast<std::size_t>(index)];
 
-  if (layout.columnNumber > layout.columns) {
-    throw UserError("Die Spalte " + std::to_string(layout.columnNumber) +
-                    " gibt es nicht: die ersten Zeilen haben höchstens " +
-                    std::to_string(layout.columns) +
-                    (layout.columns == 1 ? " Spalte" : " Spalten") + " (Trennzeichen " +
-                    delimiterName(layout.delimiter) + ")");
-  }
-  // "1,5" and "2,25" on every line without a header: a decimal comma as
-  // much as two columns of whole numbers. Only the user can tell.
-  if (!options.delimiter && !comma && layout.delimiter == Delimiter::comma && !layout.header &&
-      layout.columns == 2) {
-    const bool wholeNumbers = std::all_of(rows.begin(), rows.end(), [](const auto& row) {
-      if (row.size() != 2) return false;
-      std::string_view integer = row[0];
-      if (!integer.empty() && (integer[0] == '-' || integer[0] == '+')) integer.remove_prefix(1);
-      return isDigits(integer) && isDigits(row[1]);
-    });
-    if (wholeNumbers)
-      throw UserError("Ist das Komma in \"" + rows[0][0] + "," + rows[0][1] +
-                      "\" ein Dezimalkomma oder ein Trennzeichen? --decimal-comma oder "
-                      "--delimiter , sagt es");
-  }
+  checkColumnExists(layout);
+  if (!options.delimiter && !comma) checkCommaIsADelimiter(rows, layout);
   return layout;
 }
 

@@ -105,7 +105,7 @@ TableCount countTableFile(const std::string& path, const TableOptions& options,
                           RunObserver& observer = silentObserver());
 
 // The bytes of the first rows that the reader holds to find the layout.
-inline constexpr std::size_t kTableSampleBytes = 64 * 1024;
+inline constexpr std::size_t kTableSampleBytes = std::size_t{64} * 1024;
 
 // The layout the reader takes for a file that begins with `head`
 // (`complete`: the whole file). Throws UserError as the reader does before

@@ -73,6 +73,61 @@ constexpr long double kPowersOfTen[kExactPowers] = {
     1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
     1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
 
+// A decimal number as the fast path reads it: its significant digits as
+// an integer and the power of ten that scales them.
+struct ScaledDigits {
+  std::uint64_t mantissa = 0;
+  int digits = 0;  // significant digits in the mantissa
+  int exponent = 0;
+};
+
+// Reads the digits at `i` into `number`, leading zeros skipped; in the
+// fraction (`fraction`) each digit lowers the exponent. False when the
+// mantissa would take more than 19 significant digits.
+bool takeDigits(std::string_view text, std::size_t& i, ScaledDigits& number, bool fraction) {
+  for (; i < text.size() && isDigit(text[i]); ++i) {
+    const bool leadingZero = number.digits == 0 && text[i] == '0';
+    if (!leadingZero) {
+      if (number.digits == 19) return false;
+      number.mantissa = number.mantissa * 10 + static_cast<std::uint64_t>(text[i] - '0');
+      ++number.digits;
+    }
+    if (fraction) --number.exponent;
+  }
+  return true;
+}
+
+// Adds the exponent part at `i` ("E", a sign, digits), if there is one,
+// to the number's exponent. False for a written exponent above 100000,
+// which no fast path takes.
+bool takeExponent(std::string_view text, std::size_t& i, ScaledDigits& number) {
+  if (i >= text.size() || (text[i] != 'E' && text[i] != 'e')) return true;
+  ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int written = 0;
+  for (; i < text.size() && isDigit(text[i]); ++i) {
+    written = written * 10 + (text[i] - '0');
+    if (written > 100000) return false;
+  }
+  number.exponent += negative ? -written : written;
+  return true;
+}
+
+// mantissa times 10^exponent in one rounding, when 10^|exponent| is exact.
+bool scaleExactly(const ScaledDigits& number, long double& magnitude) {
+  magnitude = static_cast<long double>(number.mantissa);
+  if (number.mantissa == 0) return true;
+  if (number.exponent >= 0 && number.exponent < kExactPowers) {
+    magnitude *= kPowersOfTen[number.exponent];
+  } else if (number.exponent < 0 && -number.exponent < kExactPowers) {
+    magnitude /= kPowersOfTen[-number.exponent];
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // Clinger's fast path in extended precision: a number of at most 19
 // significant digits is an integer m < 2^64 times 10^e; with |e| <= 27 both
 // m and 10^|e| are exact extended reals, so one multiplication or division,
@@ -82,46 +137,12 @@ bool exactFastPath(std::string_view text, long double& value) {
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::uint64_t mantissa = 0;
-  int digits = 0;  // significant digits in the mantissa
-  int exponent = 0;
-  const auto take = [&](char c) {
-    if (digits == 0 && c == '0') return true;  // a leading zero
-    if (digits == 19) return false;
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-    ++digits;
-    return true;
-  };
-  for (; i < text.size() && isDigit(text[i]); ++i)
-    if (!take(text[i])) return false;
-  if (i < text.size() && text[i] == '.') {
-    for (++i; i < text.size() && isDigit(text[i]); ++i) {
-      if (!take(text[i])) return false;
-      --exponent;
-    }
-  }
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
-    ++i;
-    bool negativeExponent = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
-    int written = 0;
-    for (; i < text.size() && isDigit(text[i]); ++i) {
-      written = written * 10 + (text[i] - '0');
-      if (written > 100000) return false;
-    }
-    exponent += negativeExponent ? -written : written;
-  }
-  if (i != text.size()) return false;
-  long double magnitude = static_cast<long double>(mantissa);
-  if (mantissa != 0) {
-    if (exponent >= 0 && exponent < kExactPowers) {
-      magnitude *= kPowersOfTen[exponent];
-    } else if (exponent < 0 && -exponent < kExactPowers) {
-      magnitude /= kPowersOfTen[-exponent];
-    } else {
-      return false;
-    }
-  }
+  ScaledDigits number;
+  if (!takeDigits(text, i, number, false)) return false;
+  if (i < text.size() && text[i] == '.' && !takeDigits(text, ++i, number, true)) return false;
+  if (!takeExponent(text, i, number) || i != text.size()) return false;
+  long double magnitude = 0;
+  if (!scaleExactly(number, magnitude)) return false;
   value = negative ? -magnitude : magnitude;
   return true;
 }

@@ -6,7 +6,7 @@
 #include "rankstep/chart_frame.h"
 #include "rankstep/fitted_chart.h"
 #include "rankstep/input_series.h"
-#include "rankstep/stepwise_tests.h"
+#include "rankstep/stepwise_independence_tests.h"
 #include "rankstep/verdict.h"
 
 namespace rankstep {

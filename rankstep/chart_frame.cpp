@@ -25,8 +25,8 @@ std::int32_t redLineX(std::int32_t t) {
 
 void drawChartFrame(platform::Canvas& canvas, std::int32_t t, const extendedvektor& quantileTable,
                     std::string_view separator) {
-  const long double upperQuantile = quantileTable[static_cast<std::size_t>(t + 7)];
-  const long double lowerQuantile = quantileTable[static_cast<std::size_t>(t - 1)];
+  const long double upperQuantile = quantileTable[static_cast<std::size_t>(t) + 7];
+  const long double lowerQuantile = quantileTable[static_cast<std::size_t>(t) - 1];
 
   // Band edges and axes.
   line(canvas, 50, 150, 505, 150);

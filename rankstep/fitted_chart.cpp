@@ -6,7 +6,7 @@
 
 #include "patterntest/classification.h"
 #include "platform/number_text.h"
-#include "rankstep/stepwise_tests.h"
+#include "rankstep/stepwise_independence_tests.h"
 
 namespace rankstep {
 
@@ -40,7 +40,9 @@ std::vector<std::string> wrapped(std::string_view text, int width, int points,
     std::size_t end = text.find(' ', start);
     if (end == std::string_view::npos) end = text.size();
     const std::string word(text.substr(start, end - start));
-    const std::string candidate = line.empty() ? word : line + " " + word;
+    std::string candidate = line;
+    if (!candidate.empty()) candidate += ' ';
+    candidate += word;
     if (!line.empty() && metrics.width(candidate, points) > width) {
       lines.push_back(line);
       line = word;
@@ -181,6 +183,63 @@ std::vector<Tick> statisticTicks(const Scale& scale, std::string_view separator,
   return ticks;
 }
 
+// The statistic axis from the band and the tests' statistics, a little
+// wider than the points, onto the plot's pixels from bottom to top.
+Scale statisticScaleOf(const std::vector<TestPoint>& tests, long double lowerQuantile,
+                       long double upperQuantile, int plotBottom, int plotTop) {
+  long double low = lowerQuantile, high = upperQuantile;
+  for (const TestPoint& test : tests) {
+    low = std::min(low, test.statistic);
+    high = std::max(high, test.statistic);
+  }
+  const long double pad = (high - low) * 0.04L;
+  low = std::max(0.0L, low - pad);
+  high = high + pad;
+  return {low, high, plotBottom, plotTop};
+}
+
+// The n range of the tests spans the plot's width; a single test stands
+// in the middle of one step either side.
+Scale nScaleOf(const std::vector<TestPoint>& tests, int plotLeft, int plotRight) {
+  long double firstN = tests.empty() ? kFirstPrefixLength : tests.front().n;
+  long double lastN = tests.empty() ? kFirstPrefixLength : tests.back().n;
+  if (lastN - firstN < 1.0L) {
+    const long double halfStep = static_cast<long double>(kPrefixStep) / 2;
+    firstN -= halfStep;
+    lastN += halfStep;
+  }
+  return {firstN, lastN, plotLeft, plotRight};
+}
+
+// The tests' line, from the first test's point.
+void drawTestsLine(platform::Canvas& canvas, const std::vector<TestPoint>& tests,
+                   const Scale& nScale, const Scale& statisticScale) {
+  for (std::size_t i = 0; i < tests.size(); ++i) {
+    const int x = nScale(tests[i].n);
+    const int y = statisticScale(tests[i].statistic);
+    if (i == 0)
+      canvas.moveTo(x, y);
+    else
+      canvas.lineTo(x, y);
+  }
+}
+
+// The explanations and, in red, the summary: one text a line from `top`,
+// each flagged red or not.
+void drawBottomLines(platform::Canvas& canvas,
+                     const std::vector<std::pair<std::string, bool>>& lines, int top,
+                     int lineHeight) {
+  bool red = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].second != red) {
+      red = lines[i].second;
+      canvas.setFontColor(red ? platform::kRed : platform::kBlack);
+    }
+    canvas.textOut(kMargin, top + lineHeight * static_cast<int>(i), lines[i].first);
+  }
+  if (red) canvas.setFontColor(platform::kBlack);
+}
+
 double characterWidth(char32_t c) {
   if (c == ' ') return 0.3;
   if (c == 'M' || c == 'W' || c == 'm' || c == 'w') return 0.95;
@@ -218,12 +277,12 @@ std::string drawFittedChart(platform::Canvas& canvas, std::int32_t t, std::int32
   const int small = metrics.lineHeight(kSmall);
   const int large = metrics.lineHeight(kLarge);
   const int textWidth = kPictureWidth - 2 * kMargin;
-  const long double lowerQuantile = quantileTable[static_cast<std::size_t>(t - 1)];
-  const long double upperQuantile = quantileTable[static_cast<std::size_t>(t + 7)];
+  const long double lowerQuantile = quantileTable[static_cast<std::size_t>(t) - 1];
+  const long double upperQuantile = quantileTable[static_cast<std::size_t>(t) + 7];
   std::int32_t outsideCount = 0;
   for (const TestPoint& test : tests) outsideCount += test.inside ? 0 : 1;
   const auto testCount = static_cast<std::int32_t>(tests.size());
-  const std::string shareText = shareTextOf(testCount, outsideCount, separator);
+  std::string shareText = shareTextOf(testCount, outsideCount, separator);
 
   // From the top, below the form's controls: the title, the caption of the
   // statistic axis, the plot.
@@ -243,16 +302,8 @@ std::string drawFittedChart(platform::Canvas& canvas, std::int32_t t, std::int32
   const int nLabelTop = bottomTop - 4 - small;
   const int plotBottom = nLabelTop - kTickLength - 3;
 
-  // The statistics' range with the band, a little wider than the points.
-  long double low = lowerQuantile, high = upperQuantile;
-  for (const TestPoint& test : tests) {
-    low = std::min(low, test.statistic);
-    high = std::max(high, test.statistic);
-  }
-  const long double pad = (high - low) * 0.04L;
-  low = std::max(0.0L, low - pad);
-  high = high + pad;
-  const Scale statisticScale{low, high, plotBottom, plotTop};
+  const Scale statisticScale =
+      statisticScaleOf(tests, lowerQuantile, upperQuantile, plotBottom, plotTop);
   std::vector<Tick> statisticLabels = statisticTicks(statisticScale, separator, metrics);
 
   // Left of the plot the statistic labels, right of it the band's labels.
@@ -267,15 +318,7 @@ std::string drawFittedChart(platform::Canvas& canvas, std::int32_t t, std::int32
     columnWidth = std::max(columnWidth, metrics.width(text, kSmall));
   const int plotRight = kPictureWidth - kMargin - columnWidth - kLabelGap;
 
-  // The n range of the tests spans the plot's width; a single test stands
-  // in the middle of one step either side.
-  long double firstN = tests.empty() ? kFirstPrefixLength : tests.front().n;
-  long double lastN = tests.empty() ? kFirstPrefixLength : tests.back().n;
-  if (lastN - firstN < 1.0L) {
-    firstN -= kPrefixStep / 2;
-    lastN += kPrefixStep / 2;
-  }
-  const Scale nScale{firstN, lastN, plotLeft, plotRight};
+  const Scale nScale = nScaleOf(tests, plotLeft, plotRight);
 
   canvas.setFontSize(kLarge);
   for (std::size_t i = 0; i < title.size(); ++i)
@@ -327,26 +370,8 @@ std::string drawFittedChart(platform::Canvas& canvas, std::int32_t t, std::int32
   for (std::size_t i = 0; i < bandTexts.size(); ++i)
     canvas.textOut(plotRight + kLabelGap, bandBoxes[i].top, bandTexts[i]);
 
-  // The tests' line.
-  for (std::size_t i = 0; i < tests.size(); ++i) {
-    const int x = nScale(tests[i].n);
-    const int y = statisticScale(tests[i].statistic);
-    if (i == 0)
-      canvas.moveTo(x, y);
-    else
-      canvas.lineTo(x, y);
-  }
-
-  // The explanations and, in red, the summary.
-  bool red = false;
-  for (std::size_t i = 0; i < bottomLines.size(); ++i) {
-    if (bottomLines[i].second != red) {
-      red = bottomLines[i].second;
-      canvas.setFontColor(red ? platform::kRed : platform::kBlack);
-    }
-    canvas.textOut(kMargin, bottomTop + small * static_cast<int>(i), bottomLines[i].first);
-  }
-  if (red) canvas.setFontColor(platform::kBlack);
+  drawTestsLine(canvas, tests, nScale, statisticScale);
+  drawBottomLines(canvas, bottomLines, bottomTop, small);
   return shareText;
 }
 

@@ -2,8 +2,8 @@
 // range spans the plot's width, the statistics' range together with the
 // acceptance band its height; every point and text stays inside the
 // picture, and texts are placed by their measured width so that none
-// overlaps another. The fixed-scale chart (chart_frame.h, stepwise_tests.h)
-// stays the default.
+// overlaps another. The fixed-scale chart (chart_frame.h,
+// stepwise_independence_tests.h) stays the default.
 #pragma once
 
 #include <cstdint>

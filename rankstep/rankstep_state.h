@@ -1,7 +1,7 @@
-// The state of the stepwise test program. It lives from program start to
-// program end and is owned by the program's shell (window or headless
-// runner), which passes it to the handlers by reference; each run sets what
-// it reads before reading it.
+// The state of the stepwise independence test program. It lives from
+// program start to program end and is owned by the program's shell (window
+// or headless runner), which passes it to the handlers by reference; each
+// run sets what it reads before reading it.
 #pragma once
 
 #include <cstdint>

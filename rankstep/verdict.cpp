@@ -5,7 +5,7 @@
 #include "patterntest/permutation_reference.h"
 #include "patterntest/verdict_text.h"
 #include "platform/number_text.h"
-#include "rankstep/stepwise_tests.h"
+#include "rankstep/stepwise_independence_tests.h"
 
 namespace rankstep {
 

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation poppler-utils
   xvfb xdotool xclip x11-apps imagemagick
-  clang libclang-rt-14-dev clang-format-14
+  clang libclang-rt-14-dev clang-format-14 clang-tidy-14
   libboost-math-dev
   hyperfine python3-matplotlib python3-scipy
   help2man lintian desktop-file-utils appstream qt6-translations-l10n dpkg-dev parallel

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates every figure and table of docs/validation.md and the pictures
-# of docs/guide.md from the programs' own headless runs (a few minutes).
+# of docs/guide.md from the programs' own headless runs (the page says how
+# long its run took).
 #
 #   scripts/validate.sh [options of docs/validation/validate.py]
 #   scripts/validate.sh --only-verdict
@@ -13,7 +14,7 @@
 # --long also makes docs/validation_ensembles.md: an ensemble of SEEDS
 # (default 200) gasrun runs of 300 000 events through scripts/ensemble.sh,
 # kept in validation-ensemble/ so that a rerun resumes it, and rankstep's
-# power study (about 30 minutes on 2 cores).
+# power study (docs/validation_ensembles.md says how long it took).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

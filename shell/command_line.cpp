@@ -23,6 +23,83 @@ std::string usageItem(const Option& option) {
   return "[" + option.name + (option.valueName.empty() ? "" : " " + option.valueName) + "]";
 }
 
+// What the arguments say, before any value is taken.
+struct Reading {
+  bool headless = false;
+  bool positionalOnly = false;  // after "--"
+  std::optional<std::string> file;
+  std::vector<std::pair<const Option*, std::string>> values;
+};
+
+// Reads the option at `arguments[i]`, --name VALUE or --name=VALUE, and
+// moves `i` onto its value. Returns what is wrong with it, or nothing.
+std::optional<std::string> readOption(const OptionTable& options,
+                                      const std::vector<std::string>& arguments, std::size_t& i,
+                                      Reading& reading) {
+  const std::string& argument = arguments[i];
+  const std::size_t equals = argument.rfind("--", 0) == 0 ? argument.find('=') : std::string::npos;
+  const std::string name = argument.substr(0, equals);
+  const Option* option = findOption(options, name);
+  if (option == nullptr) return "unknown option '" + name + "'";
+  for (const auto& [given, value] : reading.values)
+    if (given == option) return "option " + name + " given twice";
+  std::string value;
+  if (equals != std::string::npos) {
+    if (option->valueName.empty()) return "option " + name + " takes no value";
+    value = argument.substr(equals + 1);
+  } else if (!option->valueName.empty()) {
+    if (i + 1 == arguments.size()) return "option " + name + " needs a value";
+    value = arguments[++i];
+  }
+  reading.values.emplace_back(option, std::move(value));
+  return std::nullopt;
+}
+
+// Reads the argument at `arguments[i]` (and an option's value after it).
+// Returns the command line when the argument decides it (--help,
+// --version, a fault), else nothing.
+std::optional<CommandLine> readArgument(const OptionTable& options,
+                                        const std::vector<std::string>& arguments, std::size_t& i,
+                                        std::string_view fileOption, Reading& reading) {
+  const std::string& argument = arguments[i];
+  const bool positional =
+      reading.positionalOnly || argument == "-" || argument.empty() || argument.front() != '-';
+  if (positional) {
+    if (fileOption.empty() || reading.file)
+      return invalid("unexpected argument '" + argument + "'");
+    reading.file = argument;
+    return std::nullopt;
+  }
+  if (argument == "--") {
+    reading.positionalOnly = true;
+    return std::nullopt;
+  }
+  if (argument == "--help" || argument == "-h") return CommandLine{Mode::help, {}};
+  if (argument == "--version") return CommandLine{Mode::version, {}};
+  if (argument == "--headless") {
+    if (reading.headless) return invalid("option " + argument + " given twice");
+    reading.headless = true;
+    return std::nullopt;
+  }
+  if (const std::optional<std::string> problem = readOption(options, arguments, i, reading))
+    return invalid(*problem);
+  return std::nullopt;
+}
+
+// A positional FILE becomes the value of the file's option, which must not
+// be given as well. Returns what is wrong, or nothing.
+std::optional<std::string> addFileValue(const OptionTable& options, std::string_view fileOption,
+                                        Reading& reading) {
+  if (!reading.file) return std::nullopt;
+  const Option* option = findOption(options, fileOption);
+  for (const auto& [given, value] : reading.values)
+    if (given == option)
+      return "the data file is given twice: '" + *reading.file + "' and " + given->name + " '" +
+             value + "'";
+  if (option != nullptr) reading.values.emplace_back(option, *reading.file);
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> unsignedNumber(const std::string& text, std::uint64_t minimum,
@@ -41,75 +118,28 @@ std::optional<std::uint64_t> unsignedNumber(const std::string& text, std::uint64
 
 CommandLine parseCommandLine(const OptionTable& options, const std::vector<std::string>& arguments,
                              std::string_view fileOption) {
-  CommandLine line;
-  if (arguments.empty()) return line;
+  if (arguments.empty()) return {};
 
   // The values are handed on only once every argument is known to belong
   // to the table, so that a line with an unknown, repeated or incomplete
   // option changes nothing.
-  bool headless = false;
-  bool positionalOnly = false;  // after "--"
-  std::optional<std::string> file;
-  std::vector<const Option*> seen;
-  std::vector<std::pair<const Option*, std::string>> values;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    const bool positional =
-        positionalOnly || argument == "-" || argument.empty() || argument.front() != '-';
-    if (positional) {
-      if (fileOption.empty() || file) return invalid("unexpected argument '" + argument + "'");
-      file = argument;
-      continue;
-    }
-    if (argument == "--") {
-      positionalOnly = true;
-      continue;
-    }
-    if (argument == "--help" || argument == "-h") return {Mode::help, {}};
-    if (argument == "--version") return {Mode::version, {}};
-    if (argument == "--headless") {
-      if (headless) return invalid("option " + argument + " given twice");
-      headless = true;
-      continue;
-    }
-    // --name VALUE, or --name=VALUE.
-    const std::size_t equals =
-        argument.rfind("--", 0) == 0 ? argument.find('=') : std::string::npos;
-    const std::string name = argument.substr(0, equals);
-    const Option* option = findOption(options, name);
-    if (option == nullptr) return invalid("unknown option '" + name + "'");
-    for (const Option* s : seen)
-      if (s == option) return invalid("option " + name + " given twice");
-    seen.push_back(option);
-    std::string value;
-    if (equals != std::string::npos) {
-      if (option->valueName.empty()) return invalid("option " + name + " takes no value");
-      value = argument.substr(equals + 1);
-    } else if (!option->valueName.empty()) {
-      if (i + 1 == arguments.size()) return invalid("option " + name + " needs a value");
-      value = arguments[++i];
-    }
-    values.emplace_back(option, std::move(value));
+  Reading reading;
+  for (std::size_t i = 0; i < arguments.size(); ++i)
+    if (std::optional<CommandLine> decided =
+            readArgument(options, arguments, i, fileOption, reading))
+      return *decided;
+  if (!reading.headless) {
+    if (!reading.values.empty()) return invalid("options are only taken with --headless");
+    if (reading.file == "-") return invalid("standard input ('-') is read only with --headless");
+    return {Mode::window, {}, reading.file};
   }
-  if (!headless) {
-    if (!values.empty()) return invalid("options are only taken with --headless");
-    if (file == "-") return invalid("standard input ('-') is read only with --headless");
-    return {Mode::window, {}, file};
-  }
-  if (file) {
-    const Option* option = findOption(options, fileOption);
-    for (const auto& [given, value] : values)
-      if (given == option)
-        return invalid("the data file is given twice: '" + *file + "' and " + given->name + " '" +
-                       value + "'");
-    if (option != nullptr) values.emplace_back(option, *file);
-  }
-  for (const auto& [option, value] : values) {
+  if (const std::optional<std::string> problem = addFileValue(options, fileOption, reading))
+    return invalid(*problem);
+  for (const auto& [option, value] : reading.values) {
     if (!option->take) continue;
     if (const std::optional<std::string> problem = option->take(value)) return invalid(*problem);
   }
-  line.mode = Mode::headless;
-  return line;
+  return {Mode::headless, {}};
 }
 
 std::string usageText(std::string_view program, const OptionTable& options,
@@ -125,7 +155,9 @@ std::string usageText(std::string_view program, const OptionTable& options,
     std::string item = items[i];
     if (i + 1 == items.size()) item += "]";
     if (line.size() + 1 + item.size() > kUsageWidth && line != first) {
-      text += "\n" + indent + item;
+      text += '\n';
+      text += indent;
+      text += item;
       line = indent + item;
     } else {
       text += " " + item;

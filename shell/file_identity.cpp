@@ -122,10 +122,12 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
 std::optional<std::string> outputConflict(const std::vector<OutputFile>& outputs,
                                           const std::vector<std::string>& dataFiles) {
   std::vector<std::optional<FileIdentity>> data;
+  data.reserve(dataFiles.size());
   for (const std::string& path : dataFiles) data.push_back(identityOf(path));
   std::vector<std::optional<FileIdentity>> earlier;
   std::vector<bool> earlierStream;
   for (const OutputFile& output : outputs) {
+    const std::string option = outputOption(output.kind).name;
     const PathTarget target = outputTarget(output.path);
     const bool stream = isStream(target);
     const std::optional<FileIdentity> identity = identityOfTarget(target);
@@ -136,11 +138,11 @@ std::optional<std::string> outputConflict(const std::vector<OutputFile>& outputs
     };
     for (std::size_t i = 0; i < dataFiles.size() && !stream; ++i)
       if (same(data[i], dataFiles[i]))
-        return output.option + " '" + output.path + "' names the data file '" + dataFiles[i] + "'";
+        return option + " '" + output.path + "' names the data file '" + dataFiles[i] + "'";
     for (std::size_t i = 0; i < earlier.size(); ++i)
       if (!stream && !earlierStream[i] && same(earlier[i], outputs[i].path))
-        return output.option + " '" + output.path + "' names the same file as " +
-               outputs[i].option + " '" + outputs[i].path + "'";
+        return option + " '" + output.path + "' names the same file as " +
+               outputOption(outputs[i].kind).name + " '" + outputs[i].path + "'";
     earlier.push_back(identity);
     earlierStream.push_back(stream);
   }

@@ -4,8 +4,22 @@
 
 namespace shell {
 
-Option seedOption(HeadlessSettings& settings) {
-  return {"--seed", "N", "seed of the first run (otherwise the clock), +1 for each further run",
+namespace {
+
+// kOutputKinds holds each kind once, in the order of the enumeration (the
+// settings index their files by it), and no kind is left out: the value
+// after the last row is no kind.
+constexpr bool listsEveryKindInOrder() {
+  for (std::size_t i = 0; i < std::size(kOutputKinds); ++i)
+    if (static_cast<std::size_t>(kOutputKinds[i]) != i) return false;
+  return outputOption(static_cast<OutputKind>(std::size(kOutputKinds))).name == nullptr;
+}
+static_assert(listsEveryKindInOrder(), "kOutputKinds must list every OutputKind in order");
+
+}  // namespace
+
+Option seedOption(HeadlessSettings& settings, std::string help) {
+  return {"--seed", "N", std::move(help),
           [&settings](const std::string& value) -> std::optional<std::string> {
             settings.seed = unsignedNumber(value, 0, std::numeric_limits<std::uint64_t>::max());
             if (!settings.seed)
@@ -26,7 +40,7 @@ Option runsOption(HeadlessSettings& settings) {
           }};
 }
 
-Option fileOption(std::string name, std::string help, std::optional<std::string>& file) {
+Option fileOption(const std::string& name, std::string help, std::optional<std::string>& file) {
   return {name, "FILE", std::move(help),
           [name, &file](const std::string& value) -> std::optional<std::string> {
             if (value.empty()) return "option " + name + " needs a file name";
@@ -35,30 +49,25 @@ Option fileOption(std::string name, std::string help, std::optional<std::string>
           }};
 }
 
-namespace {
-
-// The output files, in the order of the usage. A new output joins by a
-// member of HeadlessSettings and a row here.
-struct OutputKind {
-  const char* option;
-  const char* help;
-  std::optional<std::string> HeadlessSettings::*file;
-};
-constexpr OutputKind kOutputs[] = {
-    {"--png", "the drawing as the last run left it, its result line beneath, as a PNG image",
-     &HeadlessSettings::png},
-    {"--svg", "the same picture as SVG vector graphics", &HeadlessSettings::svg},
-    {"--pdf", "the same picture as a one-page PDF", &HeadlessSettings::pdf},
-    {"--draw-log", "every drawing operation, one per line", &HeadlessSettings::drawLog},
-    {"--report", "a JSON summary of the last run", &HeadlessSettings::report},
-};
-
-}  // namespace
+Option permutationsOption(std::string help, std::int64_t most,
+                          std::optional<std::int64_t>& permutations) {
+  return {"--permutations", "B", std::move(help),
+          [most, &permutations](const std::string& value) -> std::optional<std::string> {
+            const auto b = unsignedNumber(value, 0, static_cast<std::uint64_t>(most));
+            if (!b)
+              return "--permutations needs a whole number from 0 to " + std::to_string(most) +
+                     ", not '" + value + "'";
+            permutations = static_cast<std::int64_t>(*b);
+            return std::nullopt;
+          }};
+}
 
 OptionTable outputOptions(HeadlessSettings& settings) {
   OptionTable options;
-  for (const OutputKind& kind : kOutputs)
-    options.push_back(fileOption(kind.option, kind.help, settings.*kind.file));
+  for (const OutputKind kind : kOutputKinds) {
+    const OutputOption option = outputOption(kind);
+    options.push_back(fileOption(option.name, option.help, settings.output(kind)));
+  }
   options.push_back({"--quiet", "",
                      "no progress bar on standard error and no result line on standard output",
                      [&settings](const std::string&) -> std::optional<std::string> {
@@ -70,8 +79,9 @@ OptionTable outputOptions(HeadlessSettings& settings) {
 
 std::vector<OutputFile> outputFiles(const HeadlessSettings& settings) {
   std::vector<OutputFile> files;
-  for (const OutputKind& kind : kOutputs)
-    if (settings.*kind.file) files.push_back({kind.option, *(settings.*kind.file)});
+  for (const OutputKind kind : kOutputKinds)
+    if (const std::optional<std::string>& path = settings.output(kind))
+      files.push_back({kind, *path});
   return files;
 }
 

@@ -75,8 +75,8 @@ struct ProgramDescription {
   // how it ended (an error's line may add what the message box does not
   // say). German, like every text of the window.
   std::function<std::string(const RunOutcome& outcome)> resultLine{};
-  // The tests of the last press as CSV, one row per test.
-  std::function<void(std::ostream& out)> writeTestsCsv{};
+  // The independence tests of the last press as CSV, one row per test.
+  std::function<void(std::ostream& out)> writeIndependenceTestsCsv{};
   // The choices of the "Ansicht" menu; none: no such menu.
   std::vector<ViewOption> viewOptions{};
 

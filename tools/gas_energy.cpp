@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "gasrun/fast_engine.h"
-#include "gasrun/gas_constants.h"
+#include "gasrun/engine/fast_engine.h"
+#include "gasrun/engine/gas_constants.h"
 
 namespace {
 

@@ -37,18 +37,10 @@ shell::OptionTable gasrunOptions(GasrunState& state, shell::HeadlessSettings& se
          }
          return std::nullopt;
        }},
-      {"--permutations", "B",
-       "random permutations for each test's p, seeded from the run's seed (default 0: the "
-       "chi-square approximation only)",
-       [&permutations](const std::string& value) -> std::optional<std::string> {
-         const auto b = shell::unsignedNumber(
-             value, 0, static_cast<std::uint64_t>(patterntest::kMostPermutations));
-         if (!b)
-           return "--permutations needs a whole number from 0 to " +
-                  std::to_string(patterntest::kMostPermutations) + ", not '" + value + "'";
-         permutations = static_cast<std::int64_t>(*b);
-         return std::nullopt;
-       }},
+      shell::permutationsOption(
+          "random permutations for each test's p, seeded from the run's seed (default 0: the "
+          "chi-square approximation only)",
+          patterntest::kMostPermutations, permutations),
   };
 }
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "gasrun/gasrun_state.h"
-#include "gasrun/simulation.h"
+#include "gasrun/run/gasrun_state.h"
+#include "gasrun/run/simulation.h"
 #include "shell/command_line.h"
 #include "shell/headless_settings.h"
 

@@ -5,9 +5,9 @@
 
 #include "gasrun/app/gasrun_form.h"
 #include "gasrun/app/gasrun_options.h"
+#include "gasrun/app/gasrun_panel_csv.h"
 #include "gasrun/app/gasrun_report.h"
 #include "gasrun/app/gasrun_result_line.h"
-#include "gasrun/app/gasrun_tests_csv.h"
 #include "platform/user_error.h"
 
 namespace gasrun::app {
@@ -90,7 +90,8 @@ shell::ProgramDescription gasrunProgram(GasrunProgram& program) {
           [&program](const shell::RunOutcome& outcome) {
             return gasrunResultLine(program.result, outcome);
           },
-      .writeTestsCsv = [&program](std::ostream& out) { writeGasrunTestsCsv(out, program.result); },
+      .writeIndependenceTestsCsv =
+          [&program](std::ostream& out) { writeGasrunPanelCsv(out, program.result); },
       .startNote = [&program] { return startNote(program); },
       .changeFolder = [&program](const std::string& folder) { changeFolder(program, folder); },
   };

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "gasrun/calculation_run.h"
-#include "gasrun/gasrun_state.h"
+#include "gasrun/run/calculation_run.h"
+#include "gasrun/run/gasrun_state.h"
 #include "platform/interval_file.h"
 #include "platform/uniform_generator.h"
 #include "shell/program_description.h"

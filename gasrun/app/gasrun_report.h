@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "gasrun/calculation_run.h"
+#include "gasrun/run/calculation_run.h"
 #include "shell/json_writer.h"
 #include "shell/run_guard.h"
 

@@ -11,18 +11,12 @@ std::string gasrunResultLine(const RunResult& result, const shell::RunOutcome& o
     case shell::RunOutcome::Ending::completed:
       break;
   }
+  // A completed run has its summary: the verdict and the warnings, or the
+  // warning that too few collisions allowed no test.
   std::string line = std::to_string(result.collisions.value_or(0)) + " Kollisionen, " +
                      std::to_string(result.reflections.value_or(0)) + " Reflexionen; ";
-  // The run's own summary: the verdict and the warnings.
-  if (result.summary && !result.summary->resultLine.empty())
-    return line + result.summary->resultLine;
-  if (result.tests.empty()) return line + "kein Test (zu wenige Kollisionen)";
-  std::string outside;
-  for (const PanelTest& test : result.tests)
-    if (!test.inside) outside += (outside.empty() ? "" : ", ") + std::to_string(test.t);
-  line += "Tests für t = 2 bis " + std::to_string(result.tests.back().t) + ": ";
-  if (outside.empty()) return line + "alle innerhalb des Annahmebereichs";
-  return line + "außerhalb des Annahmebereichs bei t = " + outside;
+  if (result.summary) line += result.summary->resultLine;
+  return line;
 }
 
 }  // namespace gasrun::app

@@ -8,6 +8,17 @@
 
 namespace rankstep::app {
 
+namespace {
+
+// A table's option was given: it joins the table of --column, given before
+// or after it.
+void tableOptionGiven(RankstepProgram& program, const char* name) {
+  program.tableOptionsGiven.emplace_back(name);
+  if (program.columnGiven) program.table = program.tableOptions;
+}
+
+}  // namespace
+
 shell::OptionTable rankstepOptions(RankstepProgram& program, shell::HeadlessSettings& settings) {
   return {
       {"--t", "TEXT",
@@ -43,16 +54,14 @@ shell::OptionTable rankstepOptions(RankstepProgram& program, shell::HeadlessSett
          const std::optional<platform::Delimiter> delimiter = platform::delimiterNamed(value);
          if (!delimiter) return "--delimiter needs tab, space, ',' or ';', not '" + value + "'";
          program.tableOptions.delimiter = delimiter;
-         program.tableOptionsGiven.emplace_back("--delimiter");
-         if (program.columnGiven) program.table = program.tableOptions;
+         tableOptionGiven(program, "--delimiter");
          return std::nullopt;
        }},
       {"--decimal-comma", "",
        "the table's numbers have a decimal comma: 1,5 is 1.5 (a comma is then no delimiter)",
        [&program](const std::string&) -> std::optional<std::string> {
          program.tableOptions.decimalComma = true;
-         program.tableOptionsGiven.emplace_back("--decimal-comma");
-         if (program.columnGiven) program.table = program.tableOptions;
+         tableOptionGiven(program, "--decimal-comma");
          return std::nullopt;
        }},
       {"--skip-missing", "",
@@ -60,8 +69,7 @@ shell::OptionTable rankstepOptions(RankstepProgram& program, shell::HeadlessSett
        "of stopping at the first",
        [&program](const std::string&) -> std::optional<std::string> {
          program.tableOptions.skipMissing = true;
-         program.tableOptionsGiven.emplace_back("--skip-missing");
-         if (program.columnGiven) program.table = program.tableOptions;
+         tableOptionGiven(program, "--skip-missing");
          return std::nullopt;
        }},
       {"--fit", "",
@@ -70,21 +78,13 @@ shell::OptionTable rankstepOptions(RankstepProgram& program, shell::HeadlessSett
          program.fitChart = true;
          return std::nullopt;
        }},
-      {"--seed", "N",
-       "seed of the verdict's permutations (otherwise the clock), +1 for each further run",
-       shell::seedOption(settings).take},
-      {"--permutations", "B",
-       "random permutations for the verdict's p (default: 9999 where the values hold ties or "
-       "k < 5 t!; 0: the chi-square approximation only)",
-       [&program](const std::string& value) -> std::optional<std::string> {
-         const auto b = shell::unsignedNumber(
-             value, 0, static_cast<std::uint64_t>(patterntest::kMostPermutations));
-         if (!b)
-           return "--permutations needs a whole number from 0 to " +
-                  std::to_string(patterntest::kMostPermutations) + ", not '" + value + "'";
-         program.permutations = static_cast<std::int64_t>(*b);
-         return std::nullopt;
-       }},
+      shell::seedOption(settings,
+                        "seed of the verdict's permutations (otherwise the clock), +1 for each "
+                        "further run"),
+      shell::permutationsOption(
+          "random permutations for the verdict's p (default: 9999 where the values hold ties or "
+          "k < 5 t!; 0: the chi-square approximation only)",
+          patterntest::kMostPermutations, program.permutations),
   };
 }
 

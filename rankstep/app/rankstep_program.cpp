@@ -4,7 +4,7 @@
 #include "rankstep/app/rankstep_options.h"
 #include "rankstep/app/rankstep_report.h"
 #include "rankstep/app/rankstep_result_line.h"
-#include "rankstep/app/rankstep_tests_csv.h"
+#include "rankstep/app/rankstep_stepwise_csv.h"
 #include "rankstep/calculation_run.h"
 
 namespace rankstep::app {
@@ -36,8 +36,8 @@ shell::ProgramDescription rankstepProgram(RankstepProgram& program) {
           [&program](const shell::RunOutcome& outcome) {
             return rankstepResultLine(program.result, outcome);
           },
-      .writeTestsCsv =
-          [&program](std::ostream& out) { writeRankstepTestsCsv(out, program.result); },
+      .writeIndependenceTestsCsv =
+          [&program](std::ostream& out) { writeRankstepStepwiseCsv(out, program.result); },
       .viewOptions = {{.name = "fitChart",
                        .text = "Achsen an die Daten &anpassen",
                        .checked = [&program] { return program.fitChart; },

@@ -5,45 +5,46 @@
 namespace rankstep::app {
 
 namespace {
+
 std::vector<shell::ReportWarning> reportWarnings(
     const std::vector<patterntest::Warning>& warnings) {
   std::vector<shell::ReportWarning> fields;
+  fields.reserve(warnings.size());
   for (const patterntest::Warning& w : warnings)
     fields.push_back({patterntest::warningKindName(w.kind), w.count, w.total, w.text});
   return fields;
 }
-}  // namespace
 
-void writeRankstepReport(shell::JsonWriter& json, const RunResult& result,
-                         const shell::RunOutcome& outcome) {
+// "input": where the series came from and how it was read; null before
+// the run knew.
+void writeInput(shell::JsonWriter& json, const std::optional<InputFacts>& facts) {
+  if (!facts) {
+    json.null();
+    return;
+  }
+  const InputFacts& input = *facts;
   json.beginObject();
-  json.key("program").string("rankstep");
-  json.key("t").integerOrNull(result.t);
-  json.key("input");
-  if (result.input) {
-    const InputFacts& input = *result.input;
+  json.key("path").string(input.path);
+  json.key("column");
+  if (input.columnNumber || input.columnName) {
     json.beginObject();
-    json.key("path").string(input.path);
-    json.key("column");
-    if (input.columnNumber || input.columnName) {
-      json.beginObject();
-      json.key("number").integerOrNull(input.columnNumber);
-      json.key("name").stringOrNull(input.columnName);
-      json.endObject();
-    } else {
-      json.null();
-    }
-    json.key("delimiter").stringOrNull(input.delimiter);
-    json.key("decimalComma").boolean(input.decimalComma);
-    json.key("header").boolean(input.header);
-    json.key("skippedMissing").integer(input.skippedMissing);
+    json.key("number").integerOrNull(input.columnNumber);
+    json.key("name").stringOrNull(input.columnName);
     json.endObject();
   } else {
     json.null();
   }
-  json.key("valueCount").integerOrNull(result.valueCount);
-  json.key("tests").beginArray();
-  for (const TestPoint& test : result.tests) {
+  json.key("delimiter").stringOrNull(input.delimiter);
+  json.key("decimalComma").boolean(input.decimalComma);
+  json.key("header").boolean(input.header);
+  json.key("skippedMissing").integer(input.skippedMissing);
+  json.endObject();
+}
+
+// "tests": one object per independence test of a prefix.
+void writeTests(shell::JsonWriter& json, const std::vector<TestPoint>& tests) {
+  json.beginArray();
+  for (const TestPoint& test : tests) {
     json.beginObject();
     json.key("n").integer(test.n);
     json.key("k").integer(test.k);
@@ -57,6 +58,59 @@ void writeRankstepReport(shell::JsonWriter& json, const RunResult& result,
     json.endObject();
   }
   json.endArray();
+}
+
+// "verdict": the last test's, with its reference; null without a test.
+void writeVerdict(shell::JsonWriter& json, const std::optional<Verdict>& judged) {
+  if (!judged) {
+    json.null();
+    return;
+  }
+  const Verdict& verdict = *judged;
+  json.beginObject();
+  json.key("n").integer(verdict.n);
+  json.key("t").integer(verdict.t);
+  json.key("statistic").extended(verdict.statistic);
+  json.key("p").number17(verdict.p);
+  json.key("method").string(verdict.pPermutation ? "permutation" : "chi-square");
+  json.key("pChiSquare").number17(verdict.pChiSquare);
+  json.key("pPermutation");
+  if (verdict.pPermutation) {
+    json.number17(*verdict.pPermutation);
+  } else {
+    json.null();
+  }
+  json.key("permutations").integer(verdict.permutations);
+  json.key("permutationsDrawn").integer(verdict.permutationsDrawn);
+  json.key("seed");
+  if (verdict.seed) {
+    json.unsignedInteger(*verdict.seed);
+  } else {
+    json.null();
+  }
+  json.key("inside").boolean(verdict.inside);
+  json.key("side");
+  if (verdict.inside) {
+    json.null();
+  } else {
+    json.string(verdict.below ? "below" : "above");
+  }
+  json.key("insideBand").boolean(verdict.bandPlace == patterntest::BandPlace::inside);
+  json.endObject();
+}
+
+}  // namespace
+
+void writeRankstepReport(shell::JsonWriter& json, const RunResult& result,
+                         const shell::RunOutcome& outcome) {
+  json.beginObject();
+  json.key("program").string("rankstep");
+  json.key("t").integerOrNull(result.t);
+  json.key("input");
+  writeInput(json, result.input);
+  json.key("valueCount").integerOrNull(result.valueCount);
+  json.key("tests");
+  writeTests(json, result.tests);
   json.key("testCount").integer(result.testCount);
   json.key("outsideCount").integer(result.outsideCount);
   json.key("shareText").stringOrNull(result.shareText);
@@ -73,41 +127,7 @@ void writeRankstepReport(shell::JsonWriter& json, const RunResult& result,
     json.null();
   }
   json.key("verdict");
-  if (result.verdict) {
-    const Verdict& verdict = *result.verdict;
-    json.beginObject();
-    json.key("n").integer(verdict.n);
-    json.key("t").integer(verdict.t);
-    json.key("statistic").extended(verdict.statistic);
-    json.key("p").number17(verdict.p);
-    json.key("method").string(verdict.pPermutation ? "permutation" : "chi-square");
-    json.key("pChiSquare").number17(verdict.pChiSquare);
-    json.key("pPermutation");
-    if (verdict.pPermutation) {
-      json.number17(*verdict.pPermutation);
-    } else {
-      json.null();
-    }
-    json.key("permutations").integer(verdict.permutations);
-    json.key("permutationsDrawn").integer(verdict.permutationsDrawn);
-    json.key("seed");
-    if (verdict.seed) {
-      json.unsignedInteger(*verdict.seed);
-    } else {
-      json.null();
-    }
-    json.key("inside").boolean(verdict.inside);
-    json.key("side");
-    if (verdict.inside) {
-      json.null();
-    } else {
-      json.string(verdict.below ? "below" : "above");
-    }
-    json.key("insideBand").boolean(verdict.bandPlace == patterntest::BandPlace::inside);
-    json.endObject();
-  } else {
-    json.null();
-  }
+  writeVerdict(json, result.verdict);
   shell::writeWarnings(json, reportWarnings(result.warnings));
   json.key("seconds").beginObject().key("total").real(outcome.seconds).endObject();
   if (outcome.failed())

@@ -20,15 +20,9 @@ std::string rankstepResultLine(const RunResult& result, const shell::RunOutcome&
     case shell::RunOutcome::Ending::completed:
       break;
   }
-  // The run's own result line: the verdict and the warnings.
-  if (!result.resultLine.empty()) return result.resultLine;
-  const std::string head = std::to_string(result.valueCount.value_or(0)) +
-                           " Werte, t = " + std::to_string(result.t.value_or(0)) + ": ";
-  // A test needs more values than its n, the first n being 1000.
-  if (result.testCount == 0) return head + "kein Test (ein Test braucht mehr als 1000 Werte)";
-  return head + std::to_string(result.testCount) + " Tests, davon " +
-         std::to_string(result.outsideCount) +
-         " außerhalb des Annahmebereichs (Anteil = " + result.shareText.value_or("-") + ")";
+  // A completed run made its own line: the verdict and the warnings, or
+  // the warning that too few values allowed no test.
+  return result.resultLine;
 }
 
 }  // namespace rankstep::app

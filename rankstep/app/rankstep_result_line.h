@@ -1,5 +1,5 @@
-// rankstep's result line below the window's drawing, from the last run's
-// result: the values read, t, the tests and how many lay outside the band.
+// rankstep's result line below the window's drawing: the line the last run
+// made (its verdict and warnings), or how the run ended.
 #pragma once
 
 #include <string>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "patterntest/chi_square.h"
-#include "rankstep/stepwise_tests.h"
+#include "rankstep/stepwise_independence_tests.h"
 
 namespace rankstep {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "patterntest/chi_square.h"
 #include "platform/draw_log.h"
-#include "rankstep/stepwise_tests.h"
+#include "rankstep/stepwise_independence_tests.h"
 
 namespace rankstep {
 namespace {

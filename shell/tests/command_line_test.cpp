@@ -59,9 +59,9 @@ TEST(CommandLine, ValuesReachTheirPlaces) {
                                     "a.log", "--report", "a.json", "--quiet"});
   ASSERT_EQ(line.mode, Mode::headless) << line.problem;
   EXPECT_EQ(f.taken["--field"], "3,5");
-  EXPECT_EQ(f.settings.png, "a.png");
-  EXPECT_EQ(f.settings.drawLog, "a.log");
-  EXPECT_EQ(f.settings.report, "a.json");
+  EXPECT_EQ(f.settings.output(OutputKind::png), "a.png");
+  EXPECT_EQ(f.settings.output(OutputKind::drawLog), "a.log");
+  EXPECT_EQ(f.settings.output(OutputKind::report), "a.json");
   EXPECT_TRUE(f.settings.quiet);
   EXPECT_EQ(f.settings.runs, 1);
 
@@ -69,7 +69,7 @@ TEST(CommandLine, ValuesReachTheirPlaces) {
   ASSERT_EQ(defaults.parse({"--headless"}).mode, Mode::headless);
   EXPECT_TRUE(defaults.taken.empty()) << "a field never edited";
   EXPECT_FALSE(defaults.settings.quiet);
-  EXPECT_FALSE(defaults.settings.png);
+  EXPECT_FALSE(defaults.settings.output(OutputKind::png));
 }
 
 TEST(CommandLine, FieldTextsAreTakenAsTheyStand) {
@@ -95,6 +95,7 @@ TEST(CommandLine, UnusableCommandLinesTakeNoValue) {
       {{"--headless", "--headless"}, "a flag twice"},
       {{"--headless", "--field", "2", "--field", "3"}, "an option twice"},
       {{"--headless", "--png", ""}, "an empty file name"},
+      {{"--headless=1"}, "a value for --headless"},
   };
   for (const auto& [arguments, why] : cases) {
     Fixture f;
@@ -134,6 +135,33 @@ TEST(CommandLine, SeedAndRunsOptions) {
   }
 }
 
+TEST(CommandLine, PermutationsOption) {
+  for (const auto& [text, b] : {std::pair<const char*, std::int64_t>{"0", 0}, {"1000", 1000}}) {
+    std::optional<std::int64_t> taken;
+    EXPECT_EQ(parseCommandLine({permutationsOption("B", 1000, taken)},
+                               {"--headless", "--permutations", text})
+                  .mode,
+              Mode::headless)
+        << text;
+    EXPECT_EQ(taken, b) << text;
+  }
+  const std::pair<const char*, const char*> refused[] = {
+      {"-5", "a negative B"},
+      {"1e4", "B not a whole number"},
+      {"1001", "B above the most"},
+      {"", "no B"},
+  };
+  for (const auto& [text, why] : refused) {
+    std::optional<std::int64_t> taken;
+    EXPECT_EQ(parseCommandLine({permutationsOption("B", 1000, taken)},
+                               {"--headless", "--permutations", text})
+                  .mode,
+              Mode::invalid)
+        << why;
+    EXPECT_FALSE(taken) << why;
+  }
+}
+
 TEST(CommandLine, UsageWrapsBelowTheFirstOptionAndHelpListsEveryOption) {
   HeadlessSettings settings;
   const OptionTable table = outputOptions(settings);
@@ -158,8 +186,9 @@ TEST(CommandLine, GnuFormsOfValues) {
   ASSERT_EQ(g.parse({"--headless", "--field=", "--png=a.png", "--report", "--x=y"}).mode,
             Mode::headless);
   EXPECT_EQ(g.taken["--field"], "") << "an emptied field";
-  EXPECT_EQ(g.settings.png, "a.png");
-  EXPECT_EQ(g.settings.report, "--x=y") << "a value after a blank is taken as it stands";
+  EXPECT_EQ(g.settings.output(OutputKind::png), "a.png");
+  EXPECT_EQ(g.settings.output(OutputKind::report), "--x=y")
+      << "a value after a blank is taken as it stands";
   Fixture h;
   ASSERT_EQ(h.parse({"--headless", "--field=a=b"}).mode, Mode::headless);
   EXPECT_EQ(h.taken["--field"], "a=b") << "split at the first '='";

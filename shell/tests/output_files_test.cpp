@@ -50,22 +50,32 @@ TEST_F(OutputFilesTest, AnOutputNamingADataFileOrAnotherOutputByAnyPath) {
     const char* why;
   };
   const Case cases[] = {
-      {{{"--png", at("a.png")}, {"--report", at("b.json")}}, false, "files of their own"},
-      {{{"--report", at("out.txt")}}, true, "the data file itself"},
-      {{{"--report", at("sub/../out.txt")}}, true, "another spelling"},
-      {{{"--png", at("link")}}, true, "a symbolic link to it"},
-      {{{"--draw-log", at("hard")}}, true, "a hard link to it"},
-      {{{"--png", at("x.png")}, {"--report", at("sub/../x.png")}},
+      {{{OutputKind::png, at("a.png")}, {OutputKind::report, at("b.json")}},
+       false,
+       "files of their own"},
+      {{{OutputKind::report, at("out.txt")}}, true, "the data file itself"},
+      {{{OutputKind::report, at("sub/../out.txt")}}, true, "another spelling"},
+      {{{OutputKind::png, at("link")}}, true, "a symbolic link to it"},
+      {{{OutputKind::drawLog, at("hard")}}, true, "a hard link to it"},
+      {{{OutputKind::png, at("x.png")}, {OutputKind::report, at("sub/../x.png")}},
        true,
        "two outputs, one new file"},
-      {{{"--report", at("new.json")}, {"--png", at("dangling")}}, true, "a link to a file to come"},
-      {{{"--png", at("missing/a")}, {"--report", at("missing/b")}}, false, "missing folders"},
-      {{{"--png", "/dev/null"}, {"--report", "/dev/null"}}, false, "a device twice: streams"},
-      {{{"--png", "-"}, {"--report", "-"}}, false, "standard output twice: a stream"},
+      {{{OutputKind::report, at("new.json")}, {OutputKind::png, at("dangling")}},
+       true,
+       "a link to a file to come"},
+      {{{OutputKind::png, at("missing/a")}, {OutputKind::report, at("missing/b")}},
+       false,
+       "missing folders"},
+      {{{OutputKind::png, "/dev/null"}, {OutputKind::report, "/dev/null"}},
+       false,
+       "a device twice: streams"},
+      {{{OutputKind::png, "-"}, {OutputKind::report, "-"}},
+       false,
+       "standard output twice: a stream"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(outputConflict(c.outputs, data).has_value(), c.conflict) << c.why;
-  EXPECT_EQ(*outputConflict({{"--report", at("out.txt")}}, data),
+  EXPECT_EQ(*outputConflict({{OutputKind::report, at("out.txt")}}, data),
             "--report '" + at("out.txt") + "' names the data file '" + at("out.txt") + "'");
 }
 

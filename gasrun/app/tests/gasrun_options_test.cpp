@@ -1,4 +1,6 @@
-// gasrun's command line: its option table with the shell's outputs.
+// gasrun's command line: its option table with the shell's outputs. The
+// shell's own options (seed, runs, outputs, the permutations' values) and
+// the parse itself are tested with the shell.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -31,36 +33,22 @@ TEST(GasrunCommandLine, Options) {
   EXPECT_EQ(p->program.state.eventCountText, "500");
   EXPECT_EQ(p->settings.seed, std::numeric_limits<std::uint64_t>::max());
   EXPECT_EQ(p->settings.runs, 3);
-  EXPECT_EQ(p->settings.report, "r.json");
+  EXPECT_EQ(p->settings.output(shell::OutputKind::report), "r.json");
   EXPECT_FALSE(parse({"--headless"})->settings.seed);
   EXPECT_EQ(p->program.engine, EngineKind::fast);
   EXPECT_EQ(parse({"--headless", "--threads", "1"})->program.engine, EngineKind::fastOneThread);
   EXPECT_EQ(parse({"--headless", "--threads", "2"})->program.engine, EngineKind::fast);
   EXPECT_FALSE(p->program.permutations) << "the chi-square approximation only";
   EXPECT_EQ(parse({"--headless", "--permutations", "999"})->program.permutations, 999);
-
-  EXPECT_EQ(parse({})->line.mode, shell::Mode::window);
-  EXPECT_EQ(parse({"--headless", "--help"})->line.mode, shell::Mode::help);
-  EXPECT_EQ(parse({"--headless", "--quiet"})->line.mode, shell::Mode::headless);
 }
 
 TEST(GasrunCommandLine, UnusableCommandLines) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"--headless", "--t", "3"}, "rankstep's option given to gasrun"},
       {{"--headless", "--input", "in.txt"}, "rankstep's option given to gasrun"},
-      {{"--headless", "--seed", "-1"}, "a negative seed"},
-      {{"--headless", "--seed", "18446744073709551616"}, "a seed beyond 64 bits"},
-      {{"--headless", "--seed", ""}, "an empty seed"},
-      {{"--headless", "--seed", "1e3"}, "a seed not in digits"},
-      {{"--headless", "--runs", "0"}, "no run"},
-      {{"--headless", "--runs", "2147483648"}, "runs beyond 32 bits"},
-      {{"--headless", "--runs", " 2"}, "runs with a blank"},
-      {{"--events", "5"}, "options without --headless"},
       {{"--headless", "--threads", "0"}, "no thread"},
       {{"--headless", "--threads", "3"}, "more threads than the engine has work for"},
       {{"--headless", "--threads", "01"}, "threads not as 1 or 2"},
-      {{"--headless", "--permutations", "-5"}, "a negative B"},
-      {{"--headless", "--permutations"}, "B missing"},
   };
   for (const auto& [arguments, why] : cases) {
     const auto p = parse(arguments);

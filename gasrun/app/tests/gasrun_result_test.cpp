@@ -4,8 +4,8 @@
 
 #include <sstream>
 
+#include "gasrun/app/gasrun_panel_csv.h"
 #include "gasrun/app/gasrun_result_line.h"
-#include "gasrun/app/gasrun_tests_csv.h"
 
 namespace gasrun::app {
 namespace {
@@ -31,23 +31,16 @@ RunResult withTests(bool threeInside, bool fourInside) {
 }
 
 TEST(GasrunResultLine, SaysWhatTheRunFoundOrHowItEnded) {
-  RunResult noTest;
-  noTest.collisions = 3;
-  noTest.reflections = 1;
+  // A completed run ends with its summary.
+  RunResult completed = withTests(true, false);
+  completed.summary = PanelSummary{};
+  completed.summary->resultLine = "1 von 3 Tests außerhalb";
   const struct {
     RunResult result;
     shell::RunOutcome outcome;
     std::string line;
   } cases[] = {
-      {withTests(true, true),
-       {},
-       "7300 Kollisionen, 2700 Reflexionen; Tests für t = 2 bis 4: alle innerhalb des "
-       "Annahmebereichs"},
-      {withTests(false, false),
-       {},
-       "7300 Kollisionen, 2700 Reflexionen; Tests für t = 2 bis 4: außerhalb des "
-       "Annahmebereichs bei t = 3, 4"},
-      {noTest, {}, "3 Kollisionen, 1 Reflexionen; kein Test (zu wenige Kollisionen)"},
+      {completed, {}, "7300 Kollisionen, 2700 Reflexionen; 1 von 3 Tests außerhalb"},
       {{},
        {Ending::failed, "'abc' ist kein gültiger Gleitkommawert."},
        "Fehler: 'abc' ist kein gültiger Gleitkommawert."},
@@ -56,7 +49,7 @@ TEST(GasrunResultLine, SaysWhatTheRunFoundOrHowItEnded) {
   for (const auto& c : cases) EXPECT_EQ(gasrunResultLine(c.result, c.outcome), c.line);
 }
 
-TEST(GasrunTestsCsv, OneRowPerTestByT) {
+TEST(GasrunPanelCsv, OneRowPerTestByT) {
   RunResult result = withTests(true, false);
   // p-values that binary fractions hold exactly, so their texts are known.
   result.tests[0].p = 0.75;
@@ -67,7 +60,7 @@ TEST(GasrunTestsCsv, OneRowPerTestByT) {
   result.tests[2].pTwoSided = 0x1p-23;
   result.tests[2].pPermutation = 0.0002;
   std::ostringstream out;
-  writeGasrunTestsCsv(out, result);
+  writeGasrunPanelCsv(out, result);
   EXPECT_EQ(out.str(),
             "t,k,statistic,p,inside,pTwoSided,pPermutation\n"
             "2,3650,2.50000000000000000000e-01,0.75,true,0.5,\n"

@@ -21,7 +21,7 @@
 #include "desktop/tests/recorded_dialogs.h"
 #include "desktop/tests/window_wait.h"
 #include "gasrun/app/gasrun_program.h"
-#include "gasrun/calculation_run.h"
+#include "gasrun/run/calculation_run.h"
 #include "platform/draw_log.h"
 #include "shell/tests/file_content.h"
 

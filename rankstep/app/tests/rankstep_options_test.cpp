@@ -1,4 +1,6 @@
-// rankstep's command line: its option table with the shell's outputs.
+// rankstep's command line: its option table with the shell's outputs. The
+// shell's own options (seed, outputs, files, the permutations' values) and
+// the parse itself are tested with the shell.
 #include "rankstep/app/rankstep_options.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +31,9 @@ TEST(RankstepCommandLine, Options) {
   EXPECT_EQ(p->program.state.vectorLengthText, "3,5");
   EXPECT_EQ(p->program.input, "data.txt");
   EXPECT_EQ(p->program.dataPath(), "data.txt");
-  EXPECT_EQ(p->settings.png, "a.png");
-  EXPECT_EQ(p->settings.drawLog, "a.log");
-  EXPECT_EQ(p->settings.report, "a.json");
+  EXPECT_EQ(p->settings.output(shell::OutputKind::png), "a.png");
+  EXPECT_EQ(p->settings.output(shell::OutputKind::drawLog), "a.log");
+  EXPECT_EQ(p->settings.output(shell::OutputKind::report), "a.json");
   EXPECT_TRUE(p->settings.quiet);
   EXPECT_EQ(p->settings.runs, 1);
 
@@ -49,9 +51,6 @@ TEST(RankstepCommandLine, Options) {
   EXPECT_FALSE(defaults->settings.quiet);
   EXPECT_FALSE(defaults->settings.seed);
   EXPECT_FALSE(defaults->program.permutations) << "B where needed";
-
-  EXPECT_EQ(parse({})->line.mode, shell::Mode::window);
-  EXPECT_EQ(parse({"--help"})->line.mode, shell::Mode::help);
 }
 
 // How the data file is read: a positional FILE or "-", and a table's
@@ -90,20 +89,12 @@ TEST(RankstepCommandLine, TheDataFileAndItsTable) {
 
 TEST(RankstepCommandLine, UnusableCommandLines) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
-      {{"--t", "3"}, "options without --headless"},
       {{"--headless", "--events", "1"}, "gasrun's option given to rankstep"},
-      {{"--headless", "--seed", "-1"}, "a negative seed"},
-      {{"--headless", "--permutations", "1e4"}, "B not a whole number"},
-      {{"--headless", "--permutations", "100000001"}, "B above the most"},
       {{"--headless", "--runs", "2"}, "gasrun's option given to rankstep"},
-      {{"--headless", "--input", ""}, "an empty file name"},
-      {{"--headless", "--t", "2", "--t", "3"}, "an option twice"},
+      {{"--headless", "--permutations", "100000001"}, "B above the most"},
       {{"--headless", "--column", "0"}, "column 0"},
       {{"--headless", "--column", ""}, "no column"},
       {{"--headless", "--delimiter", "|"}, "an unknown delimiter"},
-      {{"--headless", "--decimal-comma=yes"}, "a value for a flag"},
-      {{"--headless", "a.txt", "--input", "b.txt"}, "two data files"},
-      {{"-", "--headless=1"}, "a value for --headless"},
   };
   for (const auto& [arguments, why] : cases) {
     const auto p = parse(arguments);

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "rankstep/app/rankstep_result_line.h"
-#include "rankstep/app/rankstep_tests_csv.h"
+#include "rankstep/app/rankstep_stepwise_csv.h"
 
 namespace rankstep::app {
 namespace {
@@ -40,20 +40,23 @@ RunResult testsDone() {
 }
 
 TEST(RankstepResultLine, SaysWhatTheRunFoundOrHowItEnded) {
-  RunResult noTest;
-  noTest.t = 2;
-  noTest.valueCount = 1000;
-  noTest.shareText = "-";
+  // A completed run made its own line.
+  RunResult completed = testsDone();
+  completed.resultLine = "Test auf 1 250 von 1 251 Werten: oberhalb des Annahmebereichs";
+  RunResult misread;
+  misread.errorDetail = platform::ErrorDetail{};
+  misread.errorDetail->line = 2;
+  misread.errorDetail->token = "abc";
   const struct {
     RunResult result;
     shell::RunOutcome outcome;
     std::string line;
   } cases[] = {
-      {twoTests(),
-       {},
-       "1251 Werte, t = 3: 2 Tests, davon 1 außerhalb des Annahmebereichs (Anteil = 0,5)"},
-      {noTest, {}, "1000 Werte, t = 2: kein Test (ein Test braucht mehr als 1000 Werte)"},
+      {completed, {}, "Test auf 1 250 von 1 251 Werten: oberhalb des Annahmebereichs"},
       {{}, {Ending::failed, "Datei nicht gefunden."}, "Fehler: Datei nicht gefunden."},
+      {misread,
+       {Ending::failed, "Ungültige numerische Eingabe."},
+       "Fehler: Ungültige numerische Eingabe. (Zeile 2: 'abc')"},
       {twoTests(), {Ending::cancelled, {}}, "Abgebrochen nach 2 Tests"},
       {testsDone(),
        {Ending::cancelled, {}},
@@ -62,7 +65,7 @@ TEST(RankstepResultLine, SaysWhatTheRunFoundOrHowItEnded) {
   for (const auto& c : cases) EXPECT_EQ(rankstepResultLine(c.result, c.outcome), c.line);
 }
 
-TEST(RankstepTestsCsv, OneRowPerTestByN) {
+TEST(RankstepStepwiseCsv, OneRowPerTestByN) {
   RunResult result = twoTests();
   // p-values that binary fractions hold exactly, so their texts are known.
   result.tests[0].p = 0.5;
@@ -70,7 +73,7 @@ TEST(RankstepTestsCsv, OneRowPerTestByN) {
   result.tests[1].p = 0x1p-10;
   result.tests[1].pTwoSided = 0x1p-9;
   std::ostringstream out;
-  writeRankstepTestsCsv(out, result);
+  writeRankstepStepwiseCsv(out, result);
   EXPECT_EQ(out.str(),
             "n,k,statistic,p,inside,pTwoSided,pPermutation\n"
             "1000,333,4.50000000000000000000e+00,0.5,true,1,\n"
@@ -80,7 +83,7 @@ TEST(RankstepTestsCsv, OneRowPerTestByN) {
   result.verdict = Verdict{};
   result.verdict->pPermutation = 0.25;
   std::ostringstream withPermutations;
-  writeRankstepTestsCsv(withPermutations, result);
+  writeRankstepStepwiseCsv(withPermutations, result);
   EXPECT_EQ(withPermutations.str(),
             "n,k,statistic,p,inside,pTwoSided,pPermutation\n"
             "1000,333,4.50000000000000000000e+00,0.5,true,1,\n"
