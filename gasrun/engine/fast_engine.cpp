@@ -42,18 +42,25 @@ using screen::kUe;
 
 // At each window boundary the second thread brings all particles up to
 // date as of that boundary. A boundary is passed once the window has
-// kWindow steps and the job of the previous boundary is complete, at
-// kWindowLongest steps at the latest (waiting for the job then): a window
-// whose events went faster than the job gives the job a few more steps
-// instead of the event loop replaying its chunks itself. A particle needed
+// kWindow steps and the job of the previous boundary is complete, at twice
+// that at the latest (waiting for the job then): a window whose events went
+// faster than the job gives the job a few more steps instead of the event
+// loop replaying its chunks itself. kWindowLongest is the longest window of
+// either kind. A particle needed
 // later is replayed from the latest boundary complete (at most
 // 2 kWindowLongest steps); the copies drift for at most 2 kWindowLongest
 // steps before they are taken afresh from exact values. A short window
 // keeps both small; each boundary costs the event loop a pass over the
 // copies. Where the boundaries fall changes no result: they only decide
 // where replays start and how wide the copies' margins are.
+//
+// When the jobs run on the event loop itself (one thread), nothing is
+// gained by replaying soon, and a longer window, kWindowOnLoop, spends
+// less on each particle's replay (its set-up and the first steps' wait for
+// the x87 unit) and on the boundaries' passes over the copies.
 constexpr std::int64_t kWindow = 32;
-constexpr std::int64_t kWindowLongest = 2 * kWindow;
+constexpr std::int64_t kWindowOnLoop = 128;
+constexpr std::int64_t kWindowLongest = 2 * std::max(kWindow, kWindowOnLoop);
 
 // The range of speeds (m/s) for which the double copies are proven safe. A
 // gas keeps its speed scale for the whole run (the energy is conserved), so
@@ -66,7 +73,7 @@ constexpr long double kFastest = 1e30L;
 
 // The bound on all positions of a window grows by the largest speed times
 // the double sum of the window's |dt|. The factor covers the rounding of
-// that sum (relative error at most kWindowLongest u, about 1e-14) with room to
+// that sum (relative error at most kWindowLongest u, about 3e-14) with room to
 // spare.
 constexpr double kWindowSumSlack = 1.0001;
 
@@ -335,8 +342,9 @@ void FastEngine::passBoundary() {
 }
 
 void FastEngine::advanceAll(long double dt) {
+  const std::int64_t window = replayMode_ == BoundaryReplay::Mode::onPost ? kWindowOnLoop : kWindow;
   if (const std::int64_t steps = window_.step - boundary_.step;
-      steps >= kWindow && (steps == kWindowLongest || replay_->complete()))
+      steps >= window && (steps == 2 * window || replay_->complete()))
     passBoundary();
   ++window_.step;
   window_.steps.push_back(TimeStep::of(dt));
