@@ -11,62 +11,15 @@
 #include <variant>
 #include <vector>
 
+#include "patterntest/permutation_draws.h"
 #include "platform/uniform_generator.h"
 
 namespace patterntest {
 
 namespace {
 
-// splitmix64's output function, a bijection of 64-bit words.
-std::uint64_t mix(std::uint64_t z) {
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
-}
-
-// Uniform integers below a bound from a permutation's generator, by
-// Lemire's multiply-and-reject method (no modulo bias), each 64-bit output
-// giving two 32-bit draws.
-class BoundedDraws {
- public:
-  explicit BoundedDraws(std::uint64_t seed) : generator_(seed) {}
-
-  // Uniform in 0 .. bound - 1, for 1 <= bound <= 2^32 - 1.
-  std::uint32_t below(std::uint32_t bound) {
-    std::uint64_t product = std::uint64_t{next32()} * bound;
-    auto low = static_cast<std::uint32_t>(product);
-    if (low < bound) {
-      const std::uint32_t threshold = (0u - bound) % bound;
-      while (low < threshold) {
-        product = std::uint64_t{next32()} * bound;
-        low = static_cast<std::uint32_t>(product);
-      }
-    }
-    return static_cast<std::uint32_t>(product >> 32);
-  }
-
-  // The generator as a uniform random bit generator for Boost.Random.
-  using result_type = std::uint64_t;
-  static constexpr result_type min() { return 0; }
-  static constexpr result_type max() { return std::numeric_limits<result_type>::max(); }
-  result_type operator()() { return generator_.nextBits(); }
-
- private:
-  std::uint32_t next32() {
-    if (haveHalf_) {
-      haveHalf_ = false;
-      return half_;
-    }
-    const std::uint64_t bits = generator_.nextBits();
-    half_ = static_cast<std::uint32_t>(bits >> 32);
-    haveHalf_ = true;
-    return static_cast<std::uint32_t>(bits);
-  }
-
-  platform::UniformGenerator generator_;
-  std::uint32_t half_ = 0;
-  bool haveHalf_ = false;
-};
+using draws::BoundedDraws;
+using draws::mix;
 
 // The place of a vector's rank pattern in the t! patterns, as its Lehmer
 // code: digit i counts the later values smaller than value i. An equal later
@@ -213,6 +166,47 @@ std::uint64_t shuffledSumOfSquares(const std::vector<Key>& keys, std::vector<Key
   }
 }
 
+// One permutation of a class sequence (see draws::ClassSequence) by the
+// generic code, one place after the other. `bounds` and `histogram` (t!
+// counts) are working memory.
+template <int t>
+std::uint64_t classSequenceSum(const draws::ClassSequence& sequence, std::uint64_t seed,
+                               std::int64_t b, std::vector<std::uint32_t>& bounds,
+                               std::uint32_t* histogram) {
+  bounds.assign(sequence.bounds.begin(), sequence.bounds.end());
+  std::fill_n(histogram, sequence.patterns, 0u);
+  const std::uint64_t permutation = permutationSeed(seed, b);
+  BoundedDraws words(permutation);
+  std::optional<BoundedDraws> redraws;
+  std::uint32_t* const bound = bounds.data();
+  const std::size_t boundCount = bounds.size();
+  std::uint32_t left = sequence.length;
+  for (std::uint32_t start = 0; start < sequence.length; start += t) {
+    std::uint32_t classes[static_cast<std::size_t>(t)];
+    for (int j = 0; j < t; ++j, --left) {
+      const std::uint64_t product = std::uint64_t{words.next32()} * left;
+      auto u = static_cast<std::uint32_t>(product >> 32);
+      const auto low = static_cast<std::uint32_t>(product);
+      if (low < left && low < (0u - left) % left) {
+        if (!redraws) redraws.emplace(draws::redrawSeed(permutation));
+        u = redraws->below(left);
+      }
+      std::uint32_t c = 0;
+      for (std::size_t v = 0; v < boundCount; ++v) {
+        const bool below = u < bound[v];
+        bound[v] -= below ? 1u : 0u;
+        c += below ? 0u : 1u;
+      }
+      classes[j] = c;
+    }
+    ++histogram[lehmerCode(classes, t)];
+  }
+  std::uint64_t sum = 0;
+  for (std::uint32_t p = 0; p < sequence.patterns; ++p)
+    sum += std::uint64_t{histogram[p]} * histogram[p];
+  return sum;
+}
+
 // With all values distinct a random order of them is a random split into
 // vectors followed by a random order within each vector, the orders
 // independent and uniform over the t! patterns: the class counts of a
@@ -267,10 +261,14 @@ struct Reference {
   std::uint32_t classes = 0;
   std::uint64_t observed = 0;  // sum of squared counts of the series' own order
   bool tied = false;
-  Keys keys;  // of the tied values
+  // Tied values with few distinct values: their class sequence; other tied
+  // values: their keys, shuffled.
+  std::optional<draws::ClassSequence> sequence;
+  Keys keys;
 };
 
-Reference referenceOf(const extendedvektor& series, std::int32_t t, std::int32_t k) {
+Reference referenceOf(const extendedvektor& series, std::int32_t t, std::int32_t k,
+                      bool classSequences) {
   Reference reference;
   reference.t = t;
   reference.k = k;
@@ -284,6 +282,21 @@ Reference referenceOf(const extendedvektor& series, std::int32_t t, std::int32_t
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   reference.tied = distinct.size() < n;
   if (!reference.tied) return reference;
+  if (classSequences && distinct.size() <= draws::kMostClasses && t <= draws::kLongestVectors &&
+      n <= std::numeric_limits<std::uint32_t>::max()) {
+    draws::ClassSequence& sequence = reference.sequence.emplace();
+    sequence.t = t;
+    sequence.patterns = reference.classes;
+    sequence.length = static_cast<std::uint32_t>(n);
+    std::vector<std::uint32_t> perClass(distinct.size(), 0);
+    for (std::size_t i = 0; i < n; ++i)
+      ++perClass[static_cast<std::size_t>(
+          std::lower_bound(distinct.begin(), distinct.end(), values[i]) - distinct.begin())];
+    std::uint32_t below = 0;
+    for (std::size_t c = 0; c + 1 < distinct.size(); ++c)
+      sequence.bounds.push_back(below += perClass[c]);
+    return reference;
+  }
   if (distinct.size() <= 0x100)
     reference.keys = keysOf<std::uint8_t>(values, n, distinct);
   else if (distinct.size() <= 0x10000)
@@ -298,8 +311,13 @@ Reference referenceOf(const extendedvektor& series, std::int32_t t, std::int32_t
 // (bit 1). One drawer per thread, with its own working memory.
 class Drawer {
  public:
-  Drawer(const Reference& reference, std::uint64_t seed) : reference_(reference), seed_(seed) {
-    if (reference.tied) {
+  Drawer(const Reference& reference, std::uint64_t seed, bool vectorInstructions)
+      : reference_(reference), seed_(seed) {
+    if (reference.sequence) {
+      vector_ = vectorInstructions && draws::machineHasAvx512();
+      histogram_.resize(std::size_t{reference.classes} *
+                        static_cast<std::size_t>(vector_ ? draws::kLanes : 1));
+    } else if (reference.tied) {
       std::visit([this](const auto& keys) { work_.emplace<std::decay_t<decltype(keys)>>(keys); },
                  reference.keys);
       counts_.emplace(reference.classes, reference.k);
@@ -309,15 +327,30 @@ class Drawer {
   }
 
   void draw(std::int64_t first, std::int64_t last, std::uint8_t* marks) {
+    if (reference_.sequence) {
+      sums_.resize(static_cast<std::size_t>(last - first));
+      if (vector_)
+        draws::classSequenceSumsAvx512(*reference_.sequence, seed_, first, last - first,
+                                       histogram_.data(), sums_.data());
+      else
+        draws::classSequenceSumsGeneric(*reference_.sequence, seed_, first, last - first,
+                                        histogram_.data(), sums_.data());
+      for (std::int64_t b = first; b < last; ++b)
+        mark(sums_[static_cast<std::size_t>(b - first)], marks[b - first]);
+      return;
+    }
     for (std::int64_t b = first; b < last; ++b) {
       BoundedDraws draws(permutationSeed(seed_, b));
-      const std::uint64_t s = statistic(draws);
-      marks[b - first] = static_cast<std::uint8_t>((s >= reference_.observed ? 1 : 0) |
-                                                   (s <= reference_.observed ? 2 : 0));
+      mark(statistic(draws), marks[b - first]);
     }
   }
 
  private:
+  void mark(std::uint64_t s, std::uint8_t& to) const {
+    to = static_cast<std::uint8_t>((s >= reference_.observed ? 1 : 0) |
+                                   (s <= reference_.observed ? 2 : 0));
+  }
+
   std::uint64_t statistic(BoundedDraws& draws) {
     if (!reference_.tied) return multinomial_->sumOfSquares(draws);
     return std::visit(
@@ -333,12 +366,25 @@ class Drawer {
   Keys work_;
   std::optional<Counts> counts_;
   std::optional<MultinomialDraws> multinomial_;
+  // Class sequences: whether the vector kernel draws them, and working
+  // memory.
+  bool vector_ = false;
+  std::vector<std::uint32_t> histogram_;
+  std::vector<std::uint64_t> sums_;
 };
 
 // How many permutations a batch holds at most: about 2^24 elementary steps,
 // a small fraction of a second, so that a request to stop is met soon.
 std::int64_t largestBatch(const Reference& reference) {
   std::int64_t steps = reference.k * reference.t;
+  if (reference.sequence) {
+    // The vector kernel places the values of 16 permutations a step: a
+    // place counts as an eighth of a shuffle's step. Batches are whole
+    // groups of lanes for each of two threads.
+    const std::int64_t groups = 2 * draws::kLanes;
+    const std::int64_t most = (std::int64_t{1} << 24) / std::max<std::int64_t>(steps / 8, 1);
+    return std::clamp<std::int64_t>(most / groups * groups, groups, 4096);
+  }
   if (!reference.tied)
     steps = MultinomialDraws::binomialsAreCheaper(reference.k, reference.classes)
                 ? std::int64_t{reference.classes} * MultinomialDraws::kBinomialCost
@@ -364,15 +410,18 @@ struct Tail {
 };
 
 // Draws the permutations from `begin` to `end` into `marks` (marks[0] for
-// `begin`); with a second drawer, the upper half on a thread of its own.
+// `begin`); with a second drawer, the upper half on a thread of its own,
+// the halves split at a multiple of `groups` permutations (the lanes of a
+// vector kernel).
 void drawBatch(Drawer& first, std::optional<Drawer>& second, std::int64_t begin, std::int64_t end,
-               std::uint8_t* marks) {
+               std::int64_t groups, std::uint8_t* marks) {
   const std::int64_t count = end - begin;
-  if (!second || count < 2) {
+  const std::int64_t half = (count / 2 + groups - 1) / groups * groups;
+  if (!second || half <= 0 || half >= count) {
     first.draw(begin, end, marks);
     return;
   }
-  const std::int64_t middle = begin + count / 2;
+  const std::int64_t middle = begin + half;
   std::exception_ptr failure;
   std::thread other([&] {
     try {
@@ -392,6 +441,40 @@ void drawBatch(Drawer& first, std::optional<Drawer>& second, std::int64_t begin,
 }
 
 }  // namespace
+
+namespace draws {
+
+void classSequenceSumsGeneric(const ClassSequence& sequence, std::uint64_t seed, std::int64_t first,
+                              std::int64_t count, std::uint32_t* histogram, std::uint64_t* sums) {
+  std::vector<std::uint32_t> bounds;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::int64_t b = first + i;
+    switch (sequence.t) {
+      case 2:
+        sums[i] = classSequenceSum<2>(sequence, seed, b, bounds, histogram);
+        break;
+      case 3:
+        sums[i] = classSequenceSum<3>(sequence, seed, b, bounds, histogram);
+        break;
+      case 4:
+        sums[i] = classSequenceSum<4>(sequence, seed, b, bounds, histogram);
+        break;
+      case 5:
+        sums[i] = classSequenceSum<5>(sequence, seed, b, bounds, histogram);
+        break;
+      default:
+        sums[i] = classSequenceSum<6>(sequence, seed, b, bounds, histogram);
+        break;
+    }
+  }
+}
+
+bool machineHasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has;
+}
+
+}  // namespace draws
 
 std::uint64_t sumOfSquaredCounts(const ClassCounts& classCounts) {
   std::uint64_t sum = 0;
@@ -415,17 +498,21 @@ std::uint64_t permutationSeed(std::uint64_t seed, std::int64_t index) {
 PermutationResult permutationTest(const extendedvektor& series, std::int32_t t, std::int32_t k,
                                   const PermutationSettings& settings,
                                   platform::RunObserver& observer, std::int64_t progressBase) {
-  const Reference reference = referenceOf(series, t, k);
+  using TiedDraws = PermutationSettings::TiedDraws;
+  const Reference reference = referenceOf(series, t, k, settings.tiedDraws != TiedDraws::shuffle);
+  const bool vectorInstructions = settings.tiedDraws == TiedDraws::fastest;
   const std::int64_t permutations = std::max<std::int64_t>(settings.permutations, 0);
   const std::int64_t h = settings.stopAt;
   const bool twoThreads = settings.threads > 1 && std::thread::hardware_concurrency() > 1;
 
-  Drawer first(reference, settings.seed);
+  Drawer first(reference, settings.seed, vectorInstructions);
   std::optional<Drawer> second;
-  if (twoThreads) second.emplace(reference, settings.seed);
+  if (twoThreads) second.emplace(reference, settings.seed, vectorInstructions);
 
   const std::int64_t largest = largestBatch(reference);
+  const std::int64_t groups = reference.sequence ? draws::kLanes : 1;
   std::int64_t batch = std::min<std::int64_t>(largest, 2 * std::max<std::int64_t>(h, 16));
+  batch = (batch + 2 * groups - 1) / (2 * groups) * (2 * groups);
   std::vector<std::uint8_t> marks(static_cast<std::size_t>(std::min(largest, permutations)));
 
   PermutationResult result;
@@ -436,7 +523,7 @@ PermutationResult permutationTest(const extendedvektor& series, std::int32_t t, 
   while (drawn < permutations && !settled) {
     platform::stopIfCancelled(observer);
     const std::int64_t end = std::min(permutations, drawn + batch);
-    drawBatch(first, second, drawn, end, marks.data());
+    drawBatch(first, second, drawn, end, groups, marks.data());
     // The marks are read in the order of the permutations' indices, so the
     // stop falls on the same permutation however the batch was shared.
     for (std::int64_t b = drawn; b < end; ++b) {

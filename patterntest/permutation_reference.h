@@ -46,6 +46,14 @@ struct PermutationSettings {
   // is a valid p-value; the permutations end once both tails are settled.
   // 0: always all B.
   std::int64_t stopAt = kSequentialStop;
+  // How the permutations of tied values are drawn. fastest: values with
+  // few distinct values class by class (see permutation_draws.h), with
+  // AVX-512 where the machine has it, other tied values shuffled. generic:
+  // the same draws and the same result without vector instructions.
+  // shuffle: every tied series shuffled, which draws other orders. The
+  // last two are for tests.
+  enum class TiedDraws { fastest, generic, shuffle };
+  TiedDraws tiedDraws = TiedDraws::fastest;
 };
 
 struct PermutationResult {
@@ -53,9 +61,10 @@ struct PermutationResult {
   double pUpper = 1.0;     // permuted statistics at least as large
   double pLower = 1.0;     // permuted statistics at most as large
   std::int64_t drawn = 0;  // permutations drawn, B or fewer after a sequential stop
-  // The values hold equal values, so the permutations were shuffled;
-  // otherwise the class counts were drawn from the multinomial distribution
-  // that is exactly theirs under permutation.
+  // The values hold equal values, so orders of them were drawn (class by
+  // class where there are few distinct values, else shuffled); otherwise
+  // the class counts were drawn from the multinomial distribution that is
+  // exactly theirs under permutation.
   bool tied = false;
 };
 

@@ -38,6 +38,10 @@ class UniformGenerator {
   // and is never exactly 0. A logarithm of a draw therefore never fails.
   long double next();
 
+  // The four words of the state, for code that runs the same generator in
+  // vector lanes.
+  const std::array<std::uint64_t, 4>& state() const { return state_; }
+
  private:
   static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 

@@ -13,6 +13,7 @@
 #include "patterntest/chi_square.h"
 #include "patterntest/classification.h"
 #include "patterntest/p_value.h"
+#include "patterntest/permutation_draws.h"
 
 namespace patterntest {
 namespace {
@@ -57,19 +58,37 @@ ExactTails exactTails(const std::vector<long double>& values, std::int32_t t) {
   return {upper / orders, lower / orders};
 }
 
+using TiedDraws = PermutationSettings::TiedDraws;
+
 PermutationSettings settingsOf(std::int64_t permutations, std::uint64_t seed,
-                               std::int64_t stopAt = 0, int threads = 1) {
+                               std::int64_t stopAt = 0, int threads = 1,
+                               TiedDraws tiedDraws = TiedDraws::fastest) {
   PermutationSettings settings;
   settings.permutations = permutations;
   settings.seed = seed;
   settings.stopAt = stopAt;
   settings.threads = threads;
+  settings.tiedDraws = tiedDraws;
   return settings;
+}
+
+const char* nameOf(TiedDraws tiedDraws) {
+  switch (tiedDraws) {
+    case TiedDraws::fastest:
+      return "fastest";
+    case TiedDraws::generic:
+      return "generic";
+    case TiedDraws::shuffle:
+      return "shuffle";
+  }
+  return "";
 }
 
 // Series small enough to visit every order: the Monte Carlo tails of many
 // permutations converge to the exact ones (within 5 standard errors of
-// (1 + B p) / (B + 1)).
+// (1 + B p) / (B + 1)), for tied values in each way they can be drawn:
+// class by class (with the vector kernel where the machine has it, and
+// without), and shuffled.
 TEST(PermutationReference, ConvergesToTheExactPermutationDistribution) {
   struct Case {
     const char* why;
@@ -82,23 +101,75 @@ TEST(PermutationReference, ConvergesToTheExactPermutationDistribution) {
       {"distinct, t = 3", 3, {0.5, 0.2, 0.9, 0.1, 0.7, 0.3, 0.8, 0.4, 0.6}, false},
       {"tied neighbours, t = 2", 2, {2, 2, 1, 1, 3, 3, 2, 3}, true},
       {"ties apart, t = 3", 3, {1, 2, 1, 3, 2, 3, 1, 1, 2}, true},
+      {"five values, one thrice, t = 3", 3, {4, 0.5, 2, 4, 7, 1, 4, 2, 1}, true},
   };
   const std::int64_t b = 200000;
   for (const Case& c : cases) {
     const ExactTails exact = exactTails(c.values, c.t);
-    const PermutationResult result =
-        permutationTest(seriesOf(c.values), c.t, static_cast<std::int32_t>(c.values.size()) / c.t,
-                        settingsOf(b, 7), platform::silentObserver());
-    EXPECT_EQ(result.tied, c.tied) << c.why;
-    EXPECT_EQ(result.drawn, b) << c.why;
-    const auto near = [b](double monteCarlo, double exactP) {
-      const double expected = (1.0 + static_cast<double>(b) * exactP) / static_cast<double>(b + 1);
-      return std::abs(monteCarlo - expected) <=
-             5.0 * std::sqrt(exactP * (1 - exactP) / static_cast<double>(b)) + 1e-12;
-    };
-    EXPECT_PRED2(near, result.pUpper, exact.upper) << c.why;
-    EXPECT_PRED2(near, result.pLower, exact.lower) << c.why;
-    EXPECT_EQ(result.p, std::min(1.0, 2.0 * std::min(result.pUpper, result.pLower))) << c.why;
+    for (const TiedDraws tiedDraws : {TiedDraws::fastest, TiedDraws::generic, TiedDraws::shuffle}) {
+      if (!c.tied && tiedDraws != TiedDraws::fastest) continue;
+      const PermutationResult result =
+          permutationTest(seriesOf(c.values), c.t, static_cast<std::int32_t>(c.values.size()) / c.t,
+                          settingsOf(b, 7, 0, 1, tiedDraws), platform::silentObserver());
+      EXPECT_EQ(result.tied, c.tied) << c.why;
+      EXPECT_EQ(result.drawn, b) << c.why;
+      const auto near = [b](double monteCarlo, double exactP) {
+        const double expected =
+            (1.0 + static_cast<double>(b) * exactP) / static_cast<double>(b + 1);
+        return std::abs(monteCarlo - expected) <=
+               5.0 * std::sqrt(exactP * (1 - exactP) / static_cast<double>(b)) + 1e-12;
+      };
+      EXPECT_PRED2(near, result.pUpper, exact.upper) << c.why << ", " << nameOf(tiedDraws);
+      EXPECT_PRED2(near, result.pLower, exact.lower) << c.why << ", " << nameOf(tiedDraws);
+      EXPECT_EQ(result.p, std::min(1.0, 2.0 * std::min(result.pUpper, result.pLower))) << c.why;
+    }
+  }
+}
+
+// The vector kernel draws, lane by lane, the permutations the generic code
+// draws: the same sum for every permutation, whatever the vector length,
+// the number of classes (each size of the kernel's bounds), an odd number
+// of vectors, or a run of permutations that does not fill the last 16
+// lanes. The long sequence (a million places) has its first word rejected
+// at about 58 places a permutation (the sum over R of (2^32 mod R) / 2^32,
+// about R / 2^33 each), so the redraws of single lanes are compared too.
+TEST(PermutationReference, VectorKernelDrawsWhatTheGenericCodeDraws) {
+  if (!draws::machineHasAvx512()) GTEST_SKIP() << "no AVX-512 on this machine";
+  struct Case {
+    std::int32_t t;
+    std::vector<std::uint32_t> perClass;  // values in each class
+    std::int64_t first, count;
+  };
+  const Case cases[] = {
+      {2, {3, 5}, 0, 16},
+      {3, {2, 2, 3, 1, 1}, 5, 37},
+      {4, {1, 1, 2, 2, 2, 1, 1, 2, 4, 4}, 100, 20},
+      {5, {10, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 3, 17},
+      {6, {14, 20, 30, 24, 12, 4, 2, 1, 1}, 0, 33},
+      {3, {135335, 270671, 270671, 180447, 90224, 36089, 12030, 3437, 859, 191, 38, 7}, 1000, 16},
+  };
+  for (const Case& c : cases) {
+    draws::ClassSequence sequence;
+    sequence.t = c.t;
+    sequence.patterns = static_cast<std::uint32_t>(factorial(c.t));
+    std::uint32_t below = 0;
+    for (std::size_t i = 0; i < c.perClass.size(); ++i) {
+      below += c.perClass[i];
+      if (i + 1 < c.perClass.size()) sequence.bounds.push_back(below);
+    }
+    sequence.length = below;
+    ASSERT_EQ(sequence.length % static_cast<std::uint32_t>(c.t), 0u);
+    std::vector<std::uint32_t> histogram(std::size_t{sequence.patterns} * draws::kLanes);
+    std::vector<std::uint64_t> generic(static_cast<std::size_t>(c.count)),
+        vector(static_cast<std::size_t>(c.count));
+    draws::classSequenceSumsGeneric(sequence, 21, c.first, c.count, histogram.data(),
+                                    generic.data());
+    draws::classSequenceSumsAvx512(sequence, 21, c.first, c.count, histogram.data(), vector.data());
+    EXPECT_EQ(vector, generic) << "t = " << c.t << ", " << c.perClass.size() << " classes";
+    // Not all permutations alike: the sums do vary.
+    EXPECT_NE(*std::min_element(generic.begin(), generic.end()),
+              *std::max_element(generic.begin(), generic.end()))
+        << "t = " << c.t;
   }
 }
 
@@ -207,8 +278,9 @@ std::vector<long double> poissonCounts(std::size_t n, std::uint64_t seed) {
   return values;
 }
 
-// (seed, B) fix the result to the bit, with one thread or two; the
-// sequential stop falls on the same permutation.
+// (seed, B) fix the result to the bit, with one thread or two, with the
+// vector kernel or without; the sequential stop falls on the same
+// permutation.
 TEST(PermutationReference, TheSameSeedGivesTheSameResultOnOneOrTwoThreads) {
   std::mt19937_64 random(5);
   std::uniform_real_distribution<double> uniform;
@@ -217,17 +289,31 @@ TEST(PermutationReference, TheSameSeedGivesTheSameResultOnOneOrTwoThreads) {
   const std::vector<long double> tied = poissonCounts(3000, 5);
   for (const auto& [why, values] : {std::pair{"distinct", distinct}, std::pair{"tied", tied}}) {
     for (const std::int64_t stopAt : {std::int64_t{0}, kSequentialStop}) {
-      const auto run = [&](std::uint64_t seed, int threads) {
-        return permutationTest(seriesOf(values), 3, 1000, settingsOf(999, seed, stopAt, threads),
-                               platform::silentObserver());
-      };
-      const PermutationResult one = run(11, 1), two = run(11, 2), other = run(12, 2);
-      EXPECT_EQ(one.pUpper, two.pUpper) << why << stopAt;
-      EXPECT_EQ(one.pLower, two.pLower) << why << stopAt;
-      EXPECT_EQ(one.drawn, two.drawn) << why << stopAt;
-      EXPECT_TRUE(other.pUpper != one.pUpper || other.pLower != one.pLower ||
-                  other.drawn != one.drawn)
-          << why << stopAt;
+      for (const TiedDraws tiedDraws : {TiedDraws::fastest, TiedDraws::shuffle}) {
+        const auto run = [&](std::uint64_t seed, int threads, TiedDraws draws) {
+          return permutationTest(seriesOf(values), 3, 1000,
+                                 settingsOf(999, seed, stopAt, threads, draws),
+                                 platform::silentObserver());
+        };
+        const PermutationResult one = run(11, 1, tiedDraws), two = run(11, 2, tiedDraws),
+                                other = run(12, 2, tiedDraws);
+        const std::string where =
+            std::string(why) + ", " + nameOf(tiedDraws) + ", h = " + std::to_string(stopAt);
+        EXPECT_EQ(one.pUpper, two.pUpper) << where;
+        EXPECT_EQ(one.pLower, two.pLower) << where;
+        EXPECT_EQ(one.drawn, two.drawn) << where;
+        EXPECT_TRUE(other.pUpper != one.pUpper || other.pLower != one.pLower ||
+                    other.drawn != one.drawn)
+            << where;
+        if (tiedDraws == TiedDraws::fastest) {
+          for (const int threads : {1, 2}) {
+            const PermutationResult generic = run(11, threads, TiedDraws::generic);
+            EXPECT_EQ(generic.pUpper, one.pUpper) << where << ", generic";
+            EXPECT_EQ(generic.pLower, one.pLower) << where << ", generic";
+            EXPECT_EQ(generic.drawn, one.drawn) << where << ", generic";
+          }
+        }
+      }
     }
   }
 }
