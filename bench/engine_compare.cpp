@@ -1,5 +1,5 @@
 // Long comparison of the two engines, bit for bit:
-//   engine_compare FIRST_SEED SEEDS EVENTS [TEMPERATURE [REPLAY]]
+//   engine_compare FIRST_SEED SEEDS EVENTS [TEMPERATURE [REPLAY [WIDTH]]]
 // For each seed, both engines draw the same gas and process EVENTS events
 // in lockstep; every event's time step and kind, and at the end every
 // particle, must agree to the last bit. Prints one line per seed; the exit
@@ -8,6 +8,9 @@
 // with the slow reference it is never late), "post" (the event loop, when
 // a job is posted) or "late" (the event loop, only when the job is waited
 // for: every window then runs to its longest).
+// WIDTH is the vector width of the fast engine's kernels: "generic", "avx2"
+// or "avx512" (the machine's widest by default; a width the machine lacks
+// runs as its widest).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,8 +41,9 @@ bool sameParticles(const gasrun::GasEngine& a, const gasrun::GasEngine& b) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(
-        stderr, "usage: engine_compare FIRST_SEED SEEDS EVENTS [TEMPERATURE [thread|post|late]]\n");
+    std::fprintf(stderr,
+                 "usage: engine_compare FIRST_SEED SEEDS EVENTS [TEMPERATURE [thread|post|late "
+                 "[generic|avx2|avx512]]]\n");
     return 2;
   }
   using Mode = gasrun::BoundaryReplay::Mode;
@@ -48,6 +52,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "engine_compare: REPLAY is thread, post or late\n");
     return 2;
   }
+  using gasrun::screen::VectorWidth;
+  const std::string widthName = argc > 6 ? argv[6] : "";
+  if (!widthName.empty() && widthName != "generic" && widthName != "avx2" &&
+      widthName != "avx512") {
+    std::fprintf(stderr, "engine_compare: WIDTH is generic, avx2 or avx512\n");
+    return 2;
+  }
+  const VectorWidth width = widthName == "generic"  ? VectorWidth::generic
+                            : widthName == "avx2"   ? VectorWidth::avx2
+                            : widthName == "avx512" ? VectorWidth::avx512
+                                                    : gasrun::screen::machineVectorWidth();
   const Mode mode = replay == "post"   ? Mode::onPost
                     : replay == "late" ? Mode::onWait
                                        : Mode::ownThread;
@@ -56,7 +71,7 @@ int main(int argc, char** argv) {
   const std::int32_t events = std::atoi(argv[3]);
   const long double temperature = argc > 4 ? std::strtold(argv[4], nullptr) : 300.0L;
   for (std::uint64_t seed = first; seed < first + static_cast<std::uint64_t>(seeds); ++seed) {
-    gasrun::FastEngine fast(mode);
+    gasrun::FastEngine fast(mode, width);
     gasrun::ReferenceEngine reference;
     platform::UniformGenerator a(seed), b(seed);
     fast.setUp(temperature, a);

@@ -79,12 +79,17 @@ constexpr double kWindowSumSlack = 1.0001;
 
 // The neighbour lists rely on every centre staying within kCapPosition of the
 // origin, and on the exact positions leaving their straight lines by less
-// than kDeviation over the whole run. The reflections keep the centres
-// within rounding of R = 1; the bound the engine can prove for a window
-// (positionBound) adds the largest speed times the time of two windows,
-// a few hundredths of R, to the epoch values.
+// than kDeviation while a list is relied on. The reflections keep the
+// centres within rounding of R = 1; the bound the engine can prove for a
+// window (positionBound) adds the largest speed times the time of two
+// windows, a few hundredths of R, to the epoch values. The deviation widens
+// the lists' margins by some 8 a w^2 kDeviation in S^2 V - C^2 (a and w as
+// in screen_margins.cpp), a thousandth of a typical pair's S^2 V at this
+// value, and holds for some 4 million steps after a list's build, far
+// longer than a particle keeps its velocity; a list older than that is
+// given up until its next build.
 constexpr double kCapPosition = 2;
-constexpr double kDeviation = 1e-9;
+constexpr double kDeviation = 1e-12;
 
 #ifdef INVARIANT_CHECKS
 // How often a run checks the invariants itself, and for how many particles'
@@ -430,10 +435,10 @@ long double FastEngine::pairTime(Index a, Index b) {
 // therefore stays so until one of the two changes its velocity, as long as
 // no time step is negative and the rounded positions stay close to their
 // straight lines: each step rounds a position by at most ue (|x| + |v dt|),
-// so over a whole run of at most 2^31 steps inside the container (|x| <=
+// so over the n steps since a list's build inside the container (|x| <=
 // kCapPosition, checked at every step) a position leaves its line by less
-// than kDeviation as long as ue (steps kCapPosition + total distance W T)
-// stays below kDeviation / 2 (the / 2 also covers the rounding of the
+// than kDeviation as long as ue (n kCapPosition + distance W T since the
+// build) stays below kDeviation / 2 (the / 2 also covers the rounding of the
 // product dt v, which adds ue |v dt| a step). The list margins add that
 // deviation and take the span for positions anywhere up to kCapPosition from
 // the centre. Each particle keeps the list of partners the screen could not
@@ -483,12 +488,18 @@ bool FastEngine::screenPairsWith(Index i, bool forNeighbourList, Index second) {
 
 // A list certifies the pairs (i, j) left out of it as of the later of the
 // two particles' rebuilds, which is at or after i's own; it holds while no
-// time step since then was negative.
+// time step since then was negative and the deviation since i's rebuild
+// stays below kDeviation. The distance since then is the difference of two
+// rounded running sums, each within u steps of the sum so far of the exact
+// one: the last term covers both.
 bool FastEngine::neighbourListUsable(Index i) const {
+  if (!neighbours_.on || neighbours_.builtAt[i] < neighbours_.lastNegativeStep) return false;
+  const double steps = static_cast<double>(window_.step);
+  const double distance = magnitudes_.distance - neighbours_.builtDistance[i] +
+                          2 * kU * (steps + 1) * magnitudes_.distance;
   // Every position of the run so far was within these bounds of the centre.
-  return neighbours_.on && neighbours_.builtAt[i] >= neighbours_.lastNegativeStep &&
-         std::max(magnitudes_.positionMaxEver, positionBound()) <= kCapPosition &&
-         kUe * (static_cast<double>(window_.step) * kCapPosition + magnitudes_.distance) <
+  return std::max(magnitudes_.positionMaxEver, positionBound()) <= kCapPosition &&
+         kUe * ((steps - static_cast<double>(neighbours_.builtAt[i])) * kCapPosition + distance) <
              kDeviation / 2;
 }
 
@@ -516,16 +527,29 @@ void FastEngine::rebuildNeighbours(Index a, Index b) {
 
 void FastEngine::updateNeighbours(Index j, const std::vector<Index>& candidates) {
   std::vector<Index>& own = neighbours_.lists[j];
+  // The lists of the old partners and of the candidates lie anywhere in
+  // memory: all are loaded at once rather than one after the other.
+  for (const Index i : own) __builtin_prefetch(neighbours_.lists[i].data());
+  for (const Index i : candidates) __builtin_prefetch(neighbours_.lists[i].data());
+  // j's velocity changed: the pairs of j in its partners' lists were
+  // screened with the old one, and the screen of the new one lists them
+  // again where it cannot rule them out. Left there, they would be computed
+  // in every prediction of those partners until their own next rebuild.
+  for (const Index i : own) {
+    std::vector<Index>& other = neighbours_.lists[i];
+    const auto at = std::find(other.begin(), other.end(), j);
+    if (at == other.end()) continue;
+    *at = other.back();
+    other.pop_back();
+  }
   own.clear();
   neighbours_.builtAt[j] = window_.step;
+  neighbours_.builtDistance[j] = magnitudes_.distance;
   const auto giveUp = [this](Index i) {
     neighbours_.lists[i].clear();
     neighbours_.builtAt[i] = kStale;
   };
   if (candidates.size() > kLongestList) giveUp(j);
-  // The candidates' lists lie anywhere in memory: all are loaded at once
-  // rather than one after the other.
-  for (const Index i : candidates) __builtin_prefetch(neighbours_.lists[i].data());
   for (const Index i : candidates) {
     if (i == j) continue;
     if (neighbours_.builtAt[j] != kStale) own.push_back(i);

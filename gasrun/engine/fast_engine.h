@@ -307,9 +307,11 @@ class FastEngine : public GasEngine {
   // The neighbour lists: for each particle the partners its pair screen
   // could not rule out when its velocity, or theirs, last changed.
   struct NeighbourLists {
-    explicit NeighbourLists(std::size_t n = 0) : lists(n, {}), builtAt(n, kStale) {}
+    explicit NeighbourLists(std::size_t n = 0)
+        : lists(n, {}), builtAt(n, kStale), builtDistance(n, 0.0) {}
     Column<std::vector<Index>> lists;
     Column<std::int64_t> builtAt;       // step of each list's rebuild, kStale when given up
+    Column<double> builtDistance;       // Magnitudes::distance at each list's rebuild
     std::int64_t lastNegativeStep = 0;  // the last step with a negative time step
     bool on = false;
   };

@@ -253,9 +253,20 @@ void screenPairsTwo(VectorWidth width, std::size_t n, const Copies& copies, Scre
 void pairTimeLowerBounds(VectorWidth width, const TimeBoundSlack& slack, const ScreenedParticle& i,
                          const Copies& copies, const std::int32_t* js, std::size_t n,
                          std::int32_t first, double* bounds) {
-  if (usable(width) == VectorWidth::avx512) {
-    pairTimeLowerBoundsAvx512(slack, i, copies, js, n, first, bounds);
-    return;
+  // A vector of bounds waits for its whole chain of square roots and
+  // divisions, and its masks cost more than the scalar branches; scalar
+  // bounds overlap their chains. Most lists are short, and go faster one by
+  // one.
+  constexpr std::size_t kVectorFrom = 8;
+  switch (n < kVectorFrom ? VectorWidth::generic : usable(width)) {
+    case VectorWidth::avx512:
+      pairTimeLowerBoundsAvx512(slack, i, copies, js, n, first, bounds);
+      return;
+    case VectorWidth::avx2:
+      pairTimeLowerBoundsAvx2(slack, i, copies, js, n, first, bounds);
+      return;
+    case VectorWidth::generic:
+      break;
   }
   for (std::size_t k = 0; k < n; ++k) {
     const auto j = static_cast<std::size_t>(js[k] - first);

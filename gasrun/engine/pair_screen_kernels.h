@@ -51,7 +51,11 @@ std::size_t screenFloatAvx2(std::size_t n, const Copies& copies,
                             const CandidateLists<kParticles>& out, const FloatCopies& floats,
                             const FloatMargins& floatMargins);
 
-// pairTimeLowerBounds with AVX-512, eight pairs at a time.
+// pairTimeLowerBounds with AVX-512, eight pairs at a time, and with AVX2,
+// four.
+void pairTimeLowerBoundsAvx2(const TimeBoundSlack& slack, const ScreenedParticle& i,
+                             const Copies& copies, const std::int32_t* js, std::size_t n,
+                             std::int32_t first, double* bounds);
 void pairTimeLowerBoundsAvx512(const TimeBoundSlack& slack, const ScreenedParticle& i,
                                const Copies& copies, const std::int32_t* js, std::size_t n,
                                std::int32_t first, double* bounds);
