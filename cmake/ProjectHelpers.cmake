@@ -14,6 +14,13 @@ function(add_project_tests target label)
   # libraries and programs compile file by file as before.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${WITH_UNITY_TESTS}
                                              UNITY_BUILD_BATCH_SIZE 4)
+  # The test programs' own code may compile with less optimisation than
+  # the libraries they test (TEST_COMPILE_OPTIONS, set by the presets): the
+  # code under test keeps its flags, the test bodies compile faster.
+  if(TEST_COMPILE_OPTIONS)
+    separate_arguments(options UNIX_COMMAND "${TEST_COMPILE_OPTIONS}")
+    target_compile_options(${target} PRIVATE ${options})
+  endif()
   if(NOT ARG_SLOW)
     gtest_discover_tests(${target} PROPERTIES LABELS ${label})
     return()

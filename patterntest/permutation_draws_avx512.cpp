@@ -18,8 +18,10 @@
 
 // GCC 12's intrinsics start several results from a self-initialised
 // "undefined" vector, which its maybe-uninitialized check reports once they
-// are inlined here.
+// are inlined here (clang has no such check).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace patterntest::draws {
 

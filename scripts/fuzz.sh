@@ -4,11 +4,29 @@
 # cores (each on a core of its own, so each still gets its full time). A
 # crash, a hang (over 10 s on one input), a leak or a sanitizer report
 # fails the run.
+#
+#   scripts/fuzz.sh [--build-only | --run-only]
+#
+# --build-only builds the targets; --run-only runs those built before.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-60}"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$(nproc)"
+mode="${1:-all}"
+case "$mode" in
+  all | --build-only | --run-only) ;;
+  *)
+    echo "usage: scripts/fuzz.sh [--build-only | --run-only]" >&2
+    exit 2
+    ;;
+esac
+if [ "$mode" != --run-only ]; then
+  if [ -f build-fuzz/CMakeCache.txt ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' build-fuzz/CMakeCache.txt; then
+    rm -rf build-fuzz
+  fi
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j"$(nproc)"
+fi
+[ "$mode" = --build-only ] && exit 0
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 targets=(data_file table_file text_to_number command_line)

@@ -36,11 +36,36 @@ bool anyLane(const Mask& m) {
   return all[0] != 0;
 }
 
-const Lanes& lanesAt(const double* p) {
-  return *reinterpret_cast<const Lanes*>(p);
+// The vectors in memory, aligned to their scalars only. A packed wrapper
+// makes every access an unaligned one: through a plain vector pointer or
+// reference, clang compiles aligned accesses whatever alignment the
+// typedef declares (and faults on these addresses).
+struct [[gnu::packed]] LanesInMemory {
+  Lanes lanes;
+};
+struct [[gnu::packed]] FloatLanesInMemory {
+  FloatLanes lanes;
+};
+struct [[gnu::packed]] StepLanesInMemory {
+  StepLanes lanes;
+};
+struct [[gnu::packed]] FloatHalfLanesInMemory {
+  FloatHalfLanes lanes;
+};
+const LanesInMemory& lanesAt(const double* p) {
+  return *reinterpret_cast<const LanesInMemory*>(p);
 }
-const FloatLanes& floatLanesAt(const float* p) {
-  return *reinterpret_cast<const FloatLanes*>(p);
+LanesInMemory& lanesAt(double* p) {
+  return *reinterpret_cast<LanesInMemory*>(p);
+}
+const FloatLanesInMemory& floatLanesAt(const float* p) {
+  return *reinterpret_cast<const FloatLanesInMemory*>(p);
+}
+const StepLanesInMemory& stepLanesAt(const std::int64_t* p) {
+  return *reinterpret_cast<const StepLanesInMemory*>(p);
+}
+FloatHalfLanesInMemory& floatHalfLanesAt(float* p) {
+  return *reinterpret_cast<FloatHalfLanesInMemory*>(p);
 }
 
 // A lane pair of the float mask is nonzero exactly when either lane is.
@@ -79,17 +104,17 @@ __attribute__((target_clones("avx2", "default"))) EpochMaxima refreshEpoch(
   // In each lane: copyAt for the positions; "v > m ? v : m", the larger
   // of m and a v that is not a NaN, for the maxima.
   for (; k + kLanes <= n; k += kLanes) {
-    const Mask fromExact = *reinterpret_cast<const StepLanes*>(synced + k) <= exactUpTo;
-    const Lanes x =
-        (fromExact ? lanesAt(exactX + k) : lanesAt(copies.x + k)) + lanesAt(copies.vx + k) * c;
-    const Lanes y =
-        (fromExact ? lanesAt(exactY + k) : lanesAt(copies.y + k)) + lanesAt(copies.vy + k) * c;
-    const Lanes t = (fromExact ? lanesAt(exactT + k) : lanesAt(copies.t + k)) - c;
-    *reinterpret_cast<Lanes*>(copies.x + k) = x;
-    *reinterpret_cast<Lanes*>(copies.y + k) = y;
-    *reinterpret_cast<Lanes*>(copies.t + k) = t;
-    *reinterpret_cast<FloatHalfLanes*>(copies.xf + k) = __builtin_convertvector(x, FloatHalfLanes);
-    *reinterpret_cast<FloatHalfLanes*>(copies.yf + k) = __builtin_convertvector(y, FloatHalfLanes);
+    const Mask fromExact = stepLanesAt(synced + k).lanes <= exactUpTo;
+    const Lanes x = (fromExact ? lanesAt(exactX + k).lanes : lanesAt(copies.x + k).lanes) +
+                    lanesAt(copies.vx + k).lanes * c;
+    const Lanes y = (fromExact ? lanesAt(exactY + k).lanes : lanesAt(copies.y + k).lanes) +
+                    lanesAt(copies.vy + k).lanes * c;
+    const Lanes t = (fromExact ? lanesAt(exactT + k).lanes : lanesAt(copies.t + k).lanes) - c;
+    lanesAt(copies.x + k).lanes = x;
+    lanesAt(copies.y + k).lanes = y;
+    lanesAt(copies.t + k).lanes = t;
+    floatHalfLanesAt(copies.xf + k).lanes = __builtin_convertvector(x, FloatHalfLanes);
+    floatHalfLanesAt(copies.yf + k).lanes = __builtin_convertvector(y, FloatHalfLanes);
     const Lanes xAbs = __builtin_bit_cast(Lanes, __builtin_bit_cast(Mask, x) & kMagnitudeBits);
     const Lanes yAbs = __builtin_bit_cast(Lanes, __builtin_bit_cast(Mask, y) & kMagnitudeBits);
     const Lanes tAbs = __builtin_bit_cast(Lanes, __builtin_bit_cast(Mask, t) & kMagnitudeBits);
@@ -112,7 +137,7 @@ __attribute__((target_clones("avx2", "default"))) double smallestOf(std::size_t 
   Lanes smallest = Lanes{} + kInfinity;
   std::size_t j = 0;
   for (; j + kLanes <= n; j += kLanes) {
-    const Lanes x = lanesAt(v + j);
+    const Lanes x = lanesAt(v + j).lanes;
     smallest = x < smallest ? x : smallest;
   }
   double result = kInfinity;
@@ -128,7 +153,7 @@ __attribute__((target_clones("avx2", "default"))) void collectAtMost(
   const Lanes bound = Lanes{} + limit;
   std::size_t j = 0;
   for (; j + 2 * kLanes <= n; j += 2 * kLanes) {
-    const Mask low = lanesAt(v + j) <= bound, high = lanesAt(v + j + kLanes) <= bound;
+    const Mask low = lanesAt(v + j).lanes <= bound, high = lanesAt(v + j + kLanes).lanes <= bound;
     if (!anyLane(low | high)) continue;
     appendHits(low, j, first, out);
     appendHits(high, j + kLanes, first, out);
@@ -154,9 +179,10 @@ __attribute__((target_clones("avx2", "default"))) void screenPairsFrom(
                      slope = FloatLanes{} + floatMargins->slope,
                      offset = FloatLanes{} + floatMargins->offset;
     for (; j + kFloatLanes <= n; j += kFloatLanes) {
-      const FloatLanes vxj = floatLanesAt(floats->vx + j), vyj = floatLanesAt(floats->vy + j);
-      const FloatLanes dx = xi - (floatLanesAt(floats->x + j) + vxj * clock);
-      const FloatLanes dy = yi - (floatLanesAt(floats->y + j) + vyj * clock);
+      const FloatLanes vxj = floatLanesAt(floats->vx + j).lanes,
+                       vyj = floatLanesAt(floats->vy + j).lanes;
+      const FloatLanes dx = xi - (floatLanesAt(floats->x + j).lanes + vxj * clock);
+      const FloatLanes dy = yi - (floatLanesAt(floats->y + j).lanes + vyj * clock);
       const FloatLanes dvx = vxi - vxj;
       const FloatLanes dvy = vyi - vyj;
       const FloatLanes B = dx * dvx + dy * dvy;
@@ -174,9 +200,9 @@ __attribute__((target_clones("avx2", "default"))) void screenPairsFrom(
     const Lanes mb = Lanes{} + margins.b, md = Lanes{} + -margins.disc,
                 s2 = Lanes{} + margins.sumSquared;
     for (; j + kLanes <= n; j += kLanes) {
-      const Lanes vxj = lanesAt(copies.vx + j), vyj = lanesAt(copies.vy + j);
-      const Lanes dx = xi - (lanesAt(copies.x + j) + vxj * clock);
-      const Lanes dy = yi - (lanesAt(copies.y + j) + vyj * clock);
+      const Lanes vxj = lanesAt(copies.vx + j).lanes, vyj = lanesAt(copies.vy + j).lanes;
+      const Lanes dx = xi - (lanesAt(copies.x + j).lanes + vxj * clock);
+      const Lanes dy = yi - (lanesAt(copies.y + j).lanes + vyj * clock);
       const Lanes dvx = vxi - vxj;
       const Lanes dvy = vyi - vyj;
       const Lanes B = dx * dvx + dy * dvy;

@@ -103,7 +103,7 @@ TEST(PermutationReference, ConvergesToTheExactPermutationDistribution) {
       {"ties apart, t = 3", 3, {1, 2, 1, 3, 2, 3, 1, 1, 2}, true},
       {"five values, one thrice, t = 3", 3, {4, 0.5, 2, 4, 7, 1, 4, 2, 1}, true},
   };
-  const std::int64_t b = 200000;
+  constexpr std::int64_t b = 200000;
   for (const Case& c : cases) {
     const ExactTails exact = exactTails(c.values, c.t);
     for (const TiedDraws tiedDraws : {TiedDraws::fastest, TiedDraws::generic, TiedDraws::shuffle}) {
@@ -113,7 +113,7 @@ TEST(PermutationReference, ConvergesToTheExactPermutationDistribution) {
                           settingsOf(b, 7, 0, 1, tiedDraws), platform::silentObserver());
       EXPECT_EQ(result.tied, c.tied) << c.why;
       EXPECT_EQ(result.drawn, b) << c.why;
-      const auto near = [b](double monteCarlo, double exactP) {
+      const auto near = [](double monteCarlo, double exactP) {
         const double expected =
             (1.0 + static_cast<double>(b) * exactP) / static_cast<double>(b + 1);
         return std::abs(monteCarlo - expected) <=
@@ -287,7 +287,8 @@ TEST(PermutationReference, TheSameSeedGivesTheSameResultOnOneOrTwoThreads) {
   std::vector<long double> distinct(3000);
   for (long double& v : distinct) v = uniform(random);
   const std::vector<long double> tied = poissonCounts(3000, 5);
-  for (const auto& [why, values] : {std::pair{"distinct", distinct}, std::pair{"tied", tied}}) {
+  for (const auto& [why, series] : {std::pair{"distinct", distinct}, std::pair{"tied", tied}}) {
+    const std::vector<long double>& values = series;
     for (const std::int64_t stopAt : {std::int64_t{0}, kSequentialStop}) {
       for (const TiedDraws tiedDraws : {TiedDraws::fastest, TiedDraws::shuffle}) {
         const auto run = [&](std::uint64_t seed, int threads, TiedDraws draws) {

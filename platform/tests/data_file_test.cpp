@@ -114,8 +114,8 @@ TEST(DataText, InvalidTokens) {
                          "inf",
                          "nan",
                          "1.2.3",
-                         "1 \xEF\xBB\xBF"
-                         "1",
+                         ("1 \xEF\xBB\xBF"
+                          "1"),
                          "1e5000"};
   for (const char* text : texts) {
     try {
