@@ -6,6 +6,9 @@
 //
 // Series: 100 000 values at t = 5 and 10^6 values at t = 3, each once with
 // distinct values (uniform) and once with ties (Poisson counts, mean 2).
+// BM_TiedPaths times the tied series on one thread by each way of drawing
+// them: the fastest the machine has, the generic class draws (what a
+// machine without AVX-512 runs), and the shuffle.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,6 +41,28 @@ void BM_Permutations(benchmark::State& s) {
   settings.seed = 1;
   settings.stopAt = 0;
   settings.threads = static_cast<int>(s.range(3));
+  for (auto _ : s) {
+    const patterntest::PermutationResult result =
+        patterntest::permutationTest(series, t, k, settings, platform::silentObserver());
+    benchmark::DoNotOptimize(result.p);
+  }
+}
+
+// Arguments: values, t, path (0 fastest, 1 generic class draws, 2 shuffle).
+void BM_TiedPaths(benchmark::State& s) {
+  using Paths = patterntest::PermutationSettings::TiedDraws;
+  const std::int64_t n = s.range(0);
+  const auto t = static_cast<std::int32_t>(s.range(1));
+  const auto k = static_cast<std::int32_t>(n / t);
+  const extendedvektor series = seriesOf(n, true);
+  patterntest::PermutationSettings settings;
+  settings.permutations = 9999;
+  settings.seed = 1;
+  settings.stopAt = 0;
+  settings.threads = 1;
+  settings.tiedDraws = s.range(2) == 0   ? Paths::fastest
+                       : s.range(2) == 1 ? Paths::generic
+                                         : Paths::shuffle;
   for (auto _ : s) {
     const patterntest::PermutationResult result =
         patterntest::permutationTest(series, t, k, settings, platform::silentObserver());
@@ -82,6 +107,13 @@ void cases(benchmark::internal::Benchmark* b, bool withThreads) {
 BENCHMARK(BM_Permutations)
     ->Apply([](benchmark::internal::Benchmark* b) { cases(b, true); })
     ->ArgNames({"values", "t", "tied", "threads"})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_TiedPaths)
+    ->ArgsProduct({{100000}, {5}, {0, 1, 2}})
+    ->ArgsProduct({{1000000}, {3}, {0, 1, 2}})
+    ->ArgNames({"values", "t", "path"})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -167,19 +167,23 @@ std::uint64_t shuffledSumOfSquares(const std::vector<Key>& keys, std::vector<Key
 }
 
 // One permutation of a class sequence (see draws::ClassSequence) by the
-// generic code, one place after the other. `bounds` and `histogram` (t!
-// counts) are working memory.
+// generic code, one place after the other. The bounds are held in a
+// fixed row of kMostClasses, the unused entries at the largest word: a
+// draw is always below them, so they never add to the class and only
+// count down, which keeps the row's loop of fixed length (the compiler
+// does it with vector instructions) and the class the same. `histogram`
+// (t! counts) is working memory.
 template <int t>
 std::uint64_t classSequenceSum(const draws::ClassSequence& sequence, std::uint64_t seed,
-                               std::int64_t b, std::vector<std::uint32_t>& bounds,
-                               std::uint32_t* histogram) {
-  bounds.assign(sequence.bounds.begin(), sequence.bounds.end());
+                               std::int64_t b, std::uint32_t* histogram) {
+  constexpr std::size_t kRow = draws::kMostClasses;
+  std::uint32_t bound[kRow];
+  std::fill_n(bound, kRow, std::numeric_limits<std::uint32_t>::max());
+  std::copy(sequence.bounds.begin(), sequence.bounds.end(), bound);
   std::fill_n(histogram, sequence.patterns, 0u);
   const std::uint64_t permutation = permutationSeed(seed, b);
   BoundedDraws words(permutation);
   std::optional<BoundedDraws> redraws;
-  std::uint32_t* const bound = bounds.data();
-  const std::size_t boundCount = bounds.size();
   std::uint32_t left = sequence.length;
   for (std::uint32_t start = 0; start < sequence.length; start += t) {
     std::uint32_t classes[static_cast<std::size_t>(t)];
@@ -192,10 +196,10 @@ std::uint64_t classSequenceSum(const draws::ClassSequence& sequence, std::uint64
         u = redraws->below(left);
       }
       std::uint32_t c = 0;
-      for (std::size_t v = 0; v < boundCount; ++v) {
-        const bool below = u < bound[v];
-        bound[v] -= below ? 1u : 0u;
-        c += below ? 0u : 1u;
+      for (std::size_t v = 0; v < kRow; ++v) {
+        const std::uint32_t above = u < bound[v] ? 1u : 0u;
+        bound[v] -= above;
+        c += 1u - above;
       }
       classes[j] = c;
     }
@@ -446,24 +450,23 @@ namespace draws {
 
 void classSequenceSumsGeneric(const ClassSequence& sequence, std::uint64_t seed, std::int64_t first,
                               std::int64_t count, std::uint32_t* histogram, std::uint64_t* sums) {
-  std::vector<std::uint32_t> bounds;
   for (std::int64_t i = 0; i < count; ++i) {
     const std::int64_t b = first + i;
     switch (sequence.t) {
       case 2:
-        sums[i] = classSequenceSum<2>(sequence, seed, b, bounds, histogram);
+        sums[i] = classSequenceSum<2>(sequence, seed, b, histogram);
         break;
       case 3:
-        sums[i] = classSequenceSum<3>(sequence, seed, b, bounds, histogram);
+        sums[i] = classSequenceSum<3>(sequence, seed, b, histogram);
         break;
       case 4:
-        sums[i] = classSequenceSum<4>(sequence, seed, b, bounds, histogram);
+        sums[i] = classSequenceSum<4>(sequence, seed, b, histogram);
         break;
       case 5:
-        sums[i] = classSequenceSum<5>(sequence, seed, b, bounds, histogram);
+        sums[i] = classSequenceSum<5>(sequence, seed, b, histogram);
         break;
       default:
-        sums[i] = classSequenceSum<6>(sequence, seed, b, bounds, histogram);
+        sums[i] = classSequenceSum<6>(sequence, seed, b, histogram);
         break;
     }
   }

@@ -51,7 +51,7 @@ struct PermutationSettings {
   // AVX-512 where the machine has it, other tied values shuffled. generic:
   // the same draws and the same result without vector instructions.
   // shuffle: every tied series shuffled, which draws other orders. The
-  // last two are for tests.
+  // last two are for tests and the benchmark.
   enum class TiedDraws { fastest, generic, shuffle };
   TiedDraws tiedDraws = TiedDraws::fastest;
 };
