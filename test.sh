@@ -37,16 +37,7 @@ stage() {
     echo "== stage $name: $((SECONDS - start)) s"
   } | flock "$logs" cat
 }
-# A tree configured by another generator (an older checkout's) is made
-# again from nothing.
-configure() {
-  local dir=$2
-  if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt"; then
-    rm -rf "$dir"
-  fi
-  cmake --preset "$1" > /dev/null
-}
-build() { configure "$1" "$2" && cmake --build --preset "$1" -j"$jobs"; }
+build() { scripts/configure_preset.sh "$1" "$2" && cmake --build --preset "$1" -j"$jobs"; }
 tests() { ctest --preset "$1" -j"$jobs"; }
 # A tree's tests run only when it was built; its stage fails otherwise.
 await() { while [ ! -e "$logs/$1-build.done" ]; do sleep 2; done; }

@@ -20,10 +20,7 @@ case "$mode" in
     ;;
 esac
 if [ "$mode" != --run-only ]; then
-  if [ -f build-fuzz/CMakeCache.txt ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' build-fuzz/CMakeCache.txt; then
-    rm -rf build-fuzz
-  fi
-  cmake --preset fuzz >/dev/null
+  scripts/configure_preset.sh fuzz build-fuzz
   cmake --build --preset fuzz -j"$(nproc)"
 fi
 [ "$mode" = --build-only ] && exit 0
