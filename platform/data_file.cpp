@@ -17,10 +17,6 @@ constexpr char kEndOfData = 26;  // Ctrl-Z
 bool isSeparator(unsigned char c) {
   return c <= 32;
 }
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -20,7 +20,7 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kChunkSize = 1 << 20;
-constexpr int kWaitMs = 100;  // between looks at the observer while waiting
+constexpr int kObserverWaitMs = 100;  // between looks at the observer while waiting
 
 // The file's descriptor, closed at the end unless it is standard input.
 class Source {
@@ -80,17 +80,17 @@ void waitForWholeRuns(int fd, const std::string& path, RunObserver& observer) {
                    "\": ein anderes Programm schreibt gerade einen Lauf hinein");
   while (lockRuns(fd, F_RDLCK) == EAGAIN) {
     stopIfCancelled(observer);
-    ::poll(nullptr, 0, kWaitMs);
+    ::poll(nullptr, 0, kObserverWaitMs);
   }
 }
 
-// Waits up to kWaitMs for data on a source that is polled: the poll's
+// Waits up to kObserverWaitMs for data on a source that is polled: the poll's
 // events, or none when the wait ended without data (the caller asks the
 // observer and waits again). A regular file is always ready.
 std::optional<short> readyEvents(const Source& file) {
   if (!file.waitable()) return short{0};
   pollfd wait{file.fd(), POLLIN, 0};
-  const int ready = ::poll(&wait, 1, kWaitMs);
+  const int ready = ::poll(&wait, 1, kObserverWaitMs);
   if (ready < 0 && errno != EINTR) throw ioFailure(errno);
   if (ready <= 0) return std::nullopt;
   return wait.revents;

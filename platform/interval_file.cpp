@@ -18,7 +18,7 @@ namespace platform {
 
 namespace {
 constexpr std::int64_t kBufferLines = 4096;
-constexpr int kWaitMs = 100;  // between looks at the observer while waiting for a lock
+constexpr int kLockWaitMs = 100;  // between looks at the observer while waiting for a lock
 
 // A byte-range lock of the open file; 0, EAGAIN when another holds one in
 // the way, or the error of a file without such locks.
@@ -150,7 +150,7 @@ void IntervalFile::appendRun(Produce&& produce, RunObserver& observer) {
     observer.waiting("Warte auf \"" + path_ + "\": ein anderes Programm liest die Datei gerade");
     while ((locked = lockRuns(fd_, F_WRLCK)) == EAGAIN) {
       stopIfCancelled(observer);
-      ::poll(nullptr, 0, kWaitMs);
+      ::poll(nullptr, 0, kLockWaitMs);
     }
     observer.phase("Intervalle schreiben", 0);
   }

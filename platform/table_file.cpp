@@ -20,10 +20,6 @@ constexpr std::size_t kSampleRows = 50;
 constexpr std::int64_t kIntervalLineBytes = 25;  // 23 characters, CR and LF
 constexpr const char* kMissingValue = "Fehlender Wert";
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 char delimiterChar(Delimiter delimiter) {
   switch (delimiter) {
     case Delimiter::tab:

@@ -21,10 +21,6 @@ std::string_view trimBlanks(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // The locale-independent "C" locale for strtold_l; created once.
 locale_t cLocale() {
   static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));

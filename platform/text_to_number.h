@@ -22,4 +22,9 @@ std::int32_t textToInteger(std::string_view text);
 // accepted form; returns false when the value overflows the extended range.
 bool decimalToReal(std::string_view text, long double& value);
 
+// '0' to '9' only, whatever the locale (std::isdigit follows the locale).
+constexpr bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 }  // namespace platform

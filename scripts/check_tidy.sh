@@ -43,13 +43,21 @@ for folder in "${folders[@]}"; do
   fi
 done
 
-# The translation units of the folders that the build compiles.
-units="$(mktemp)"
-log="$(mktemp)"
-trap 'rm -f "$units" "$log"' EXIT
-python3 - "$build/compile_commands.json" "$root" "${folders[@]}" > "$units" <<'EOF'
-import json, os, sys
-database, root, folders = sys.argv[1], sys.argv[2], sys.argv[3:]
+# The translation units of the folders that the build compiles, read in
+# batches: the files of one target that compile with the same flags are
+# included into one unit, up to $TIDY_BATCH (8) files, so that the standard
+# library, Boost and Qt are parsed and walked once a batch instead of once a
+# file (that takes most of clang-tidy's time). A batch that does not compile
+# as one unit (two files with a helper of the same name) is read file by
+# file instead. Findings keep their own file and line either way.
+batch="${TIDY_BATCH:-8}"
+work="$(mktemp -d)"
+log="$work/findings.log"
+trap 'rm -rf "$work"' EXIT
+python3 - "$build/compile_commands.json" "$root" "$work" "$batch" "${folders[@]}" <<'EOF'
+import collections, json, os, shlex, sys
+database, root, work, size, folders = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5:]
+groups = collections.OrderedDict()
 seen = set()
 for entry in json.load(open(database)):
     path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
@@ -57,17 +65,72 @@ for entry in json.load(open(database)):
     parts = relative.split(os.sep)
     if "tests" in parts or relative in seen:
         continue
-    if any(relative.startswith(folder.rstrip("/") + "/") for folder in folders):
-        seen.add(relative)
-        print(relative)
+    if not any(relative.startswith(folder.rstrip("/") + "/") for folder in folders):
+        continue
+    seen.add(relative)
+    arguments = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+    # The flags without the file, its object and -c; the target (the
+    # object's CMakeFiles/<target>.dir), so that a batch never holds two
+    # programs' main().
+    flags = []
+    target = ""
+    for i, argument in enumerate(arguments):
+        if i > 0 and arguments[i - 1] == "-o":
+            target = next((part for part in argument.split("/") if part.endswith(".dir")), argument)
+        elif argument not in ("-c", "-o") and os.path.normpath(
+                os.path.join(entry["directory"], argument)) != path:
+            flags.append(argument)
+    groups.setdefault((entry["directory"], target, tuple(flags)), []).append(path)
+commands = []
+batches = open(os.path.join(work, "batches"), "w")
+units = 0
+for (directory, _, flags), paths in groups.items():
+    for first in range(0, len(paths), size):
+        members = paths[first:first + size]
+        name = os.path.join(work, f"batch{len(commands)}.cpp")
+        with open(name, "w") as f:
+            f.writelines(f'#include "{p}"\n' for p in members)
+        commands.append({"directory": directory, "file": name,
+                         "arguments": list(flags) + ["-c", name]})
+        with open(name + ".members", "w") as f:
+            f.writelines(p + "\n" for p in members)
+        batches.write(name + "\n")
+        units += len(members)
+json.dump(commands, open(os.path.join(work, "compile_commands.json"), "w"))
+print(f"tidy: {units} translation units of {' '.join(folders)}, in {len(commands)} batches")
 EOF
-count="$(wc -l < "$units")"
-echo "tidy: $count translation units of ${folders[*]}"
+[ -s "$work/batches" ] || exit 2
 
 # clang-tidy prints its findings on standard output; "N warnings generated"
-# and the like on standard error, dropped here.
-xargs -a "$units" -P "$(nproc)" -n 1 "$tidy" -p "$build" --quiet > "$log" 2>/dev/null
-tidyStatus=$?
+# and the like on standard error, dropped here. Each batch leaves its
+# findings and its exit status beside it.
+export tidy root
+readBatch() { "$tidy" -p "$(dirname "$1")" --config-file="$root/.clang-tidy" --quiet "$1" > "$1.log" 2>/dev/null; echo $? > "$1.status"; }
+readFile() {
+  local out
+  out="$(mktemp -p "$3")"
+  "$tidy" -p "$2" --quiet "$1" > "$out" 2>/dev/null || echo "$1" >> "$out.failed"
+}
+export -f readBatch readFile
+xargs -a "$work/batches" -P "$(nproc)" -I{} bash -c 'readBatch "$1"' _ {}
+tidyStatus=0
+: > "$log"
+while read -r unit; do
+  # A compiler warning is an error under -Werror and a finding like the
+  # others; only an error of the compiler's own ("clang-diagnostic-error")
+  # says the batch does not compile.
+  if [ "$(cat "$unit.status")" -eq 0 ] || ! grep -q '\[clang-diagnostic-error\]$' "$unit.log"; then
+    cat "$unit.log" >> "$log"
+    [ "$(cat "$unit.status")" -eq 0 ] || tidyStatus=1
+  else
+    echo "tidy: $(basename "$unit") does not compile as one unit; reading its files one by one"
+    alone="$unit.alone"
+    mkdir "$alone"
+    xargs -a "$unit.members" -P "$(nproc)" -I{} bash -c 'readFile "$1" "$2" "$3"' _ {} "$build" "$alone"
+    cat "$alone"/* >> "$log"
+    compgen -G "$alone/*.failed" > /dev/null && tidyStatus=1
+  fi
+done < "$work/batches"
 
 # Each finding once, by the folder it lies in (the longest folder named
 # that holds its file); a header's finding is the same in every unit.
