@@ -13,7 +13,7 @@ function(add_project_tests target label)
   # of a fresh build, the sanitizer builds above all. Only the tests: the
   # libraries and programs compile file by file as before.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${WITH_UNITY_TESTS}
-                                             UNITY_BUILD_BATCH_SIZE 4)
+                                             UNITY_BUILD_BATCH_SIZE 8)
   # The test programs' own code may compile with less optimisation than
   # the libraries they test (TEST_COMPILE_OPTIONS, set by the presets): the
   # code under test keeps its flags, the test bodies compile faster.

@@ -8,7 +8,7 @@
 namespace desktop {
 namespace {
 
-const QColor kWhite(255, 255, 255);
+const QColor kWhiteColor(255, 255, 255);
 const QColor kBlackColor(0, 0, 0);
 const QColor kRedColor(255, 0, 0);
 
@@ -28,7 +28,7 @@ QRect ink(const RasterCanvas& canvas) {
 }
 
 TEST(RasterCanvas, LinesLeaveOutTheirEndPointInThePenColour) {
-  RasterCanvas canvas(QSize(100, 60), kWhite);
+  RasterCanvas canvas(QSize(100, 60), kWhiteColor);
   canvas.moveTo(10, 20);
   canvas.lineTo(30, 20);
   EXPECT_EQ(ink(canvas), QRect(QPoint(10, 20), QPoint(29, 20)));
@@ -39,7 +39,7 @@ TEST(RasterCanvas, LinesLeaveOutTheirEndPointInThePenColour) {
   canvas.setPenColor(platform::kBlack);
   EXPECT_EQ(at(canvas, 30, 20), kRedColor);
   EXPECT_EQ(at(canvas, 30, 49), kRedColor);
-  EXPECT_EQ(at(canvas, 30, 50), kWhite);
+  EXPECT_EQ(at(canvas, 30, 50), kWhiteColor);
   EXPECT_EQ(ink(canvas), QRect(QPoint(10, 20), QPoint(30, 49)));
 
   canvas.clear();
@@ -50,7 +50,7 @@ TEST(RasterCanvas, TextsHangFromTheirUpperLeftCornerInTheFontColourAndSize) {
   EXPECT_EQ(RasterCanvas::pixelSize(8), 11);
   EXPECT_EQ(RasterCanvas::pixelSize(14), 19);
 
-  RasterCanvas small(QSize(200, 60), kWhite);
+  RasterCanvas small(QSize(200, 60), kWhiteColor);
   small.textOut(20, 10, "HH");
   const QRect smallInk = ink(small);
   ASSERT_FALSE(smallInk.isNull());
@@ -60,7 +60,7 @@ TEST(RasterCanvas, TextsHangFromTheirUpperLeftCornerInTheFontColourAndSize) {
   EXPECT_LE(smallInk.top(), 13) << "a capital starts just below the text's top";
   EXPECT_LE(smallInk.bottom(), 10 + 11);
 
-  RasterCanvas large(QSize(200, 60), kWhite);
+  RasterCanvas large(QSize(200, 60), kWhiteColor);
   large.setFontSize(14);
   large.setFontColor(platform::kRed);
   large.textOut(20, 10, "HH");
@@ -71,24 +71,24 @@ TEST(RasterCanvas, TextsHangFromTheirUpperLeftCornerInTheFontColourAndSize) {
 }
 
 TEST(RasterCanvas, ATextStandsOnABoxOfTheBackground) {
-  RasterCanvas canvas(QSize(200, 60), kWhite);
+  RasterCanvas canvas(QSize(200, 60), kWhiteColor);
   canvas.moveTo(0, 15);
   canvas.lineTo(200, 15);
   canvas.textOut(50, 10, "..........");
   // The line survives left of the text and is covered where the text's box
   // lies; the dots sit lower than row 15.
   EXPECT_EQ(at(canvas, 40, 15), kBlackColor);
-  EXPECT_EQ(at(canvas, 55, 15), kWhite);
+  EXPECT_EQ(at(canvas, 55, 15), kWhiteColor);
 }
 
 TEST(RasterCanvas, EllipseStaysInsideItsBoundingBox) {
-  RasterCanvas canvas(QSize(60, 60), kWhite);
+  RasterCanvas canvas(QSize(60, 60), kWhiteColor);
   canvas.ellipse(10, 20, 21, 31);
   EXPECT_EQ(ink(canvas), QRect(QPoint(10, 20), QPoint(20, 30)));
 }
 
 TEST(RasterCanvas, PngHoldsTheImage) {
-  RasterCanvas canvas(QSize(40, 30), kWhite);
+  RasterCanvas canvas(QSize(40, 30), kWhiteColor);
   canvas.setPenColor(platform::kRed);
   canvas.moveTo(5, 5);
   canvas.lineTo(35, 25);

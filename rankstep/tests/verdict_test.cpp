@@ -46,7 +46,7 @@ std::vector<long double> rising(int count) {
 }
 
 // Pairs alternately rising and falling, no two neighbours equal.
-std::vector<long double> alternatingPairs(int pairs) {
+std::vector<long double> risingFallingPairs(int pairs) {
   std::vector<long double> values;
   for (int j = 0; j < pairs; ++j) {
     const long double base = 10.0L * j;
@@ -145,7 +145,7 @@ TEST(Verdict, BothSidesAndTheEdgesOfTheBand) {
   // 500 pairs alternately rising and falling, then a repeat of the last
   // value (one tie, in a value no test takes): S = 0, two-sided p =
   // 2 P(X <= 0) = 0 with one degree of freedom.
-  std::vector<long double> alternating = alternatingPairs(500);
+  std::vector<long double> alternating = risingFallingPairs(500);
   alternating.push_back(alternating.back());
   using patterntest::BandPlace;
   const Case cases[] = {
@@ -239,7 +239,7 @@ TEST(Verdict, TooFewValuesAndTestsLeftOfTheRedLine) {
 // hold equal values anywhere (not only as neighbours) or too few vectors,
 // or when asked for; the chi-square approximation otherwise or when asked.
 TEST(Verdict, WhenThePermutationsAreDrawn) {
-  std::vector<long double> apart = alternatingPairs(625);
+  std::vector<long double> apart = risingFallingPairs(625);
   apart.push_back(0.5L);
   apart[10] = apart[3];  // equal values, not neighbours
   struct Case {
