@@ -27,7 +27,8 @@ function(add_project_tests target label)
   endif()
   list(JOIN ARG_SLOW ":" slow)
   gtest_discover_tests(${target} TEST_FILTER "-${slow}" PROPERTIES LABELS ${label})
-  gtest_discover_tests(${target} TEST_FILTER "${slow}" PROPERTIES LABELS slow)
+  # The slow cases start before the quick ones (see COST in tests/).
+  gtest_discover_tests(${target} TEST_FILTER "${slow}" PROPERTIES LABELS slow COST 10)
 endfunction()
 
 # The core libraries (no Qt) also compile clean with the conversion
