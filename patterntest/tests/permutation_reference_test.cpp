@@ -402,7 +402,16 @@ std::pair<int, int> binomialBounds(int n, double p, double tail) {
 // values rounded to one decimal, and series too short for the chi-square
 // approximation. For a valid test the rejections of 400 series are
 // binomial(400, at most 0.05); the check fails with probability below
-// 0.002 for a test of size exactly 0.05, and catches a size of 0.1.
+// 0.002 for a test of size exactly 0.05, and catches a size of 0.1. Under
+// the sanitizers, which look for faults in the same code and not at the
+// rate, the first 100 series are drawn (the bounds widen to match), as the
+// permutations take several times as long there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kSizeSeries = 100;
+#else
+constexpr int kSizeSeries = 400;
+#endif
+
 TEST(PermutationSize, IndependentSeriesAreRejectedAtTheNominalRate) {
   struct Case {
     const char* why;
@@ -418,7 +427,7 @@ TEST(PermutationSize, IndependentSeriesAreRejectedAtTheNominalRate) {
        [&](std::mt19937_64& r) { return std::round(normal(r) * 10.0) / 10.0; }},
       {"1100 values, t = 6", 6, 1100, [&](std::mt19937_64& r) { return normal(r); }},
   };
-  const int series = 400;
+  const int series = kSizeSeries;
   const auto [low, high] = binomialBounds(series, 0.05, 0.001);
   for (const Case& c : cases) {
     std::mt19937_64 random(2024);
