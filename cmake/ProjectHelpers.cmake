@@ -7,15 +7,6 @@
 #   add_project_tests(gasrun_tests unit SLOW "EngineEquivalence.*" "Physics.*")
 function(add_project_tests target label)
   cmake_parse_arguments(ARG "" "" "SLOW" ${ARGN})
-  # The test programs compile their files in batches of eight (unity
-  # builds), so that GoogleTest and the project's headers are parsed and
-  # their templates instantiated once a batch: this takes most of the time
-  # of a fresh build, the sanitizer builds above all. The libraries and
-  # programs compile file by file, except in the sanitizer and fuzz trees
-  # (CMAKE_UNITY_BUILD in their presets), whose objects serve only the
-  # tests.
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ${WITH_UNITY_TESTS}
-                                             UNITY_BUILD_BATCH_SIZE 8)
   # The test programs' own code may compile with less optimisation than
   # the libraries they test (TEST_COMPILE_OPTIONS, set by the presets): the
   # code under test keeps its flags, the test bodies compile faster.

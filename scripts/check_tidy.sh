@@ -47,29 +47,33 @@ done
 # batches: the files of one target that compile with the same flags are
 # included into one unit, up to $TIDY_BATCH (8) files, so that the standard
 # library, Boost and Qt are parsed and walked once a batch instead of once a
-# file (that takes most of clang-tidy's time). A batch that does not compile
-# as one unit (two files with a helper of the same name) is read file by
-# file instead. Findings keep their own file and line either way.
+# file (that takes most of clang-tidy's time). The files of a unity build
+# keep the build's batches. A batch that does not compile as one unit (two
+# files with a helper of the same name) is read file by file instead.
+# Findings keep their own file and line either way.
 batch="${TIDY_BATCH:-8}"
 work="$(mktemp -d)"
 log="$work/findings.log"
 trap 'rm -rf "$work"' EXIT
 python3 - "$build/compile_commands.json" "$root" "$work" "$batch" "${folders[@]}" <<'EOF'
-import collections, json, os, shlex, sys
+import collections, json, os, re, shlex, sys
 database, root, work, size, folders = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5:]
 groups = collections.OrderedDict()
+alone = []
 seen = set()
 for entry in json.load(open(database)):
-    path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-    relative = os.path.relpath(path, root)
-    parts = relative.split(os.sep)
-    if "tests" in parts or relative in seen:
-        continue
-    if not any(relative.startswith(folder.rstrip("/") + "/") for folder in folders):
-        continue
-    seen.add(relative)
+    unit = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+    # A unity unit of the build (CMake's Unity/unity_N_cxx.cxx) includes
+    # its files by their absolute paths: they are batched as the build
+    # batches them, since they are known to compile as one unit.
+    batchOf = None
+    if re.search(r"/Unity/unity_\d+_cxx\.cxx$", unit):
+        paths = re.findall(r'^#include "([^"]+)"$', open(unit).read(), re.M)
+        batchOf = unit
+    else:
+        paths = [unit]
     arguments = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
-    # The flags without the file, its object and -c; the target (the
+    # The flags without the unit, its object and -c; the target (the
     # object's CMakeFiles/<target>.dir), so that a batch never holds two
     # programs' main().
     flags = []
@@ -78,13 +82,26 @@ for entry in json.load(open(database)):
         if i > 0 and arguments[i - 1] == "-o":
             target = next((part for part in argument.split("/") if part.endswith(".dir")), argument)
         elif argument not in ("-c", "-o") and os.path.normpath(
-                os.path.join(entry["directory"], argument)) != path:
+                os.path.join(entry["directory"], argument)) != unit:
             flags.append(argument)
-    groups.setdefault((entry["directory"], target, tuple(flags)), []).append(path)
+    for path in map(os.path.normpath, paths):
+        relative = os.path.relpath(path, root)
+        parts = relative.split(os.sep)
+        if "tests" in parts or relative in seen:
+            continue
+        if not any(relative.startswith(folder.rstrip("/") + "/") for folder in folders):
+            continue
+        seen.add(relative)
+        groups.setdefault((entry["directory"], target, tuple(flags), batchOf), []).append(path)
+        alone.append({"directory": entry["directory"], "file": path,
+                      "arguments": flags + ["-c", path]})
+# The files one by one, for a batch that does not compile as one unit.
+os.mkdir(os.path.join(work, "alone"))
+json.dump(alone, open(os.path.join(work, "alone", "compile_commands.json"), "w"))
 commands = []
 batches = open(os.path.join(work, "batches"), "w")
 units = 0
-for (directory, _, flags), paths in groups.items():
+for (directory, _, flags, _), paths in groups.items():
     for first in range(0, len(paths), size):
         members = paths[first:first + size]
         name = os.path.join(work, f"batch{len(commands)}.cpp")
@@ -126,7 +143,7 @@ while read -r unit; do
     echo "tidy: $(basename "$unit") does not compile as one unit; reading its files one by one"
     alone="$unit.alone"
     mkdir "$alone"
-    xargs -a "$unit.members" -P "$(nproc)" -I{} bash -c 'readFile "$1" "$2" "$3"' _ {} "$build" "$alone"
+    xargs -a "$unit.members" -P "$(nproc)" -I{} bash -c 'readFile "$1" "$2" "$3"' _ {} "$work/alone" "$alone"
     cat "$alone"/* >> "$log"
     compgen -G "$alone/*.failed" > /dev/null && tidyStatus=1
   fi
