@@ -14,8 +14,11 @@
 # fuzz trees), the other runs the tests of each tree as soon as it is built
 # (ci tests, install and clang-tidy, asan tests, tsan tests), so the tests'
 # waiting (the programs, the X server, the ensembles) overlaps the next
-# compile. The fuzz targets run last, alone, each on a core of its own for
-# its full time. A stage's output is shown whole when it ends, with its own
+# compile. The compiles run at the lowest priority (nice 19): a test runs
+# as if alone whenever it can run, and the compiles take the cores while
+# the tests wait, instead of both lanes sharing each core by turns. The
+# fuzz targets run last, alone, each on a core of its own for its full
+# time. A stage's output is shown whole when it ends, with its own
 # time (not the time it waited for its build).
 set -uo pipefail
 cd "$(dirname "$0")"
@@ -37,7 +40,7 @@ stage() {
     echo "== stage $name: $((SECONDS - start)) s"
   } | flock "$logs" cat
 }
-build() { scripts/configure_preset.sh "$1" "$2" && cmake --build --preset "$1" -j"$jobs"; }
+build() { scripts/configure_preset.sh "$1" "$2" && nice -n 19 cmake --build --preset "$1" -j"$jobs"; }
 tests() { ctest --preset "$1" -j"$jobs"; }
 # A tree's tests run only when it was built; its stage fails otherwise.
 await() { while [ ! -e "$logs/$1-build.done" ]; do sleep 2; done; }
@@ -57,7 +60,7 @@ stage format scripts/check_format.sh
   stage ci-build build ci build-ci; built ci
   stage asan-build build asan build-asan; built asan
   stage tsan-build build tsan build-tsan; built tsan
-  stage fuzz-build scripts/fuzz.sh --build-only
+  stage fuzz-build nice -n 19 scripts/fuzz.sh --build-only
 ) &
 compiling=$!
 # The test lane.
