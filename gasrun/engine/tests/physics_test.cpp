@@ -30,6 +30,15 @@ constexpr double kTheoryError = 0.005;
 // (a few extended roundings per component), and of the energy sum itself.
 constexpr long double kEnergyRoundingPerEvent = 20 * 0x1p-64L;
 
+// Under the sanitizers, which look for faults in the code and not at the
+// physics, the runs are a quarter as long (the tolerances follow the
+// counts); the ci tree runs them whole.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::int32_t kRunShare = 4;
+#else
+constexpr std::int32_t kRunShare = 1;
+#endif
+
 // Every collision leaves the centres at the contact distance within the
 // rounding of positions and contact times, about 1e-13 of it; a missed
 // collision would leave an overlap of order v dt / d, about 1e-3.
@@ -162,7 +171,7 @@ TEST(InitialState, Invariants) {
 }
 
 TEST(Physics, EnergyRateAndShareAt300Kelvin) {
-  const RunFigures f = simulateEvents(300.0L, 100000, 7);
+  const RunFigures f = simulateEvents(300.0L, 100000 / kRunShare, 7);
   const long double energyTolerance =
       kEnergyRoundingPerEvent * (f.events + 2 * static_cast<long double>(particleCount));
   EXPECT_NEAR(static_cast<double>((f.energyAfter - f.energyBefore) / f.energyBefore), 0.0,
@@ -180,8 +189,8 @@ TEST(Physics, EnergyRateAndShareAt300Kelvin) {
 }
 
 TEST(Physics, RateScalesWithTheSquareRootOfTheTemperature) {
-  const RunFigures cold = simulateEvents(100.0L, 50000, 11);
-  const RunFigures hot = simulateEvents(1000.0L, 50000, 12);
+  const RunFigures cold = simulateEvents(100.0L, 50000 / kRunShare, 11);
+  const RunFigures hot = simulateEvents(1000.0L, 50000 / kRunShare, 12);
   const double coldRate = static_cast<double>(cold.collisions / cold.totalTime);
   const double hotRate = static_cast<double>(hot.collisions / hot.totalTime);
   const double temperatureRatio = static_cast<double>(hot.energyBefore / cold.energyBefore);
